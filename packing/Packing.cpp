@@ -1,0 +1,53 @@
+#include "Packing.h"
+
+#include <algorithm>
+
+#include "PackNode.h"
+#include "RandomSource.h"
+
+int Scale(int random, float scale) {
+    return static_cast<int>(static_cast<double>(random) * static_cast<double>(scale));
+}
+
+void PackRects(PackRectList& list, std::uint32_t side) {
+    std::sort(list.begin(), list.end(),
+              [](const PackRect& a, const PackRect& b) { return Area(a) > Area(b); });
+
+    PackNode root;
+    root.width = side;
+    root.height = side;
+    for (PackRect& rect : list) {
+        if (!root.Insert(rect)) {
+            rect = kUnplacedRect;
+        }
+    }
+}
+
+namespace {
+
+std::uint32_t RandomSide() {
+    const int side = Scale(RandomSource::Next(), kSizeScale);
+    return side <= static_cast<int>(kSmallestSide) ? kSmallestSide
+                                                    : static_cast<std::uint32_t>(side);
+}
+
+}  // namespace
+
+void FillRandomRects(PackRectList& list) {
+    list.clear();
+    list.shrink_to_fit();
+    list.reserve(kRectsPerGeneration);
+    for (int i = 0; i < kRectsPerGeneration; ++i) {
+        // Each draw in its own statement: the order is height, width, x, y.
+        const std::uint32_t height = RandomSide();
+        const std::uint32_t width = RandomSide();
+        const std::int32_t x = Scale(RandomSource::Next(), kPositionScale);
+        const std::int32_t y = Scale(RandomSource::Next(), kPositionScale);
+        list.push_back(PackRect{width, height, x, y});
+    }
+}
+
+void GenerateRects(PackRectList& list) {
+    FillRandomRects(list);
+    PackRects(list, kSquareSide);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "PackRect.h"
+
+inline constexpr int kRectsPerGeneration = 865;
+// 512 / 15 / 32767 and 512 / 32767 rounded to single precision, bit for bit:
+// a random value maps onto 0 to 34.13 and onto 0 to 511.9999995.
+inline constexpr float kSizeScale = std::bit_cast<float>(0x3A88899Au);
+inline constexpr float kPositionScale = std::bit_cast<float>(0x3C800100u);
+inline constexpr std::uint32_t kSquareSide = 512;
+inline constexpr std::uint32_t kSmallestSide = 4;
+
+// Sorts `list` by area, largest first, and packs it into a side x side square
+// in that order: each rectangle that fits gets its x and y, every other one
+// becomes kUnplacedRect in place. Equal areas end up in an unspecified but
+// deterministic order. One sort and one walk of the tree per rectangle; the
+// tree lives only during the call. If a node allocation throws, the tree is
+// freed, and the list keeps its sorted order and the positions already set.
+void PackRects(PackRectList& list, std::uint32_t side);
+
+// Replaces the contents of `list` with kRectsPerGeneration random rectangles
+// (sides 4 to 34, random positions 0 to 511) without packing them. Draws
+// exactly 4 values per rectangle: height, width, x, y.
+void FillRandomRects(PackRectList& list);
+
+// One generation: FillRandomRects, then PackRects into the 512 x 512 square.
+void GenerateRects(PackRectList& list);
+
+// Maps a random value 0 to 32767 through a single-precision scale constant.
+// The product is exact in double precision and is truncated as it is: rounded
+// to single precision first, 32767 x the position scale would give 512.
+int Scale(int random, float scale);
+

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// The process-wide 15-bit pseudo-random generator. Its arithmetic is fixed
+// so that every platform shows the same pictures; every draw anywhere
+// advances the one state, so the order of draws is part of the behaviour.
+// Not thread-safe: only the GUI thread draws.
+class RandomSource {
+public:
+    static constexpr std::uint32_t kInitialState = 1;
+    static constexpr int kMax = 32767;
+
+    static void Seed(std::uint32_t seed);
+    // Advances the state and returns its bits 16 to 30: 0 to kMax.
+    static int Next();
+
+private:
+    static std::uint32_t state;
+};

@@ -1,0 +1,108 @@
+#include "PackNode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Region {
+    std::uint32_t width, height;
+    std::int32_t x, y;
+};
+
+void ExpectRegion(const PackNode* node, Region expected) {
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->width, expected.width);
+    EXPECT_EQ(node->height, expected.height);
+    EXPECT_EQ(node->x, expected.x);
+    EXPECT_EQ(node->y, expected.y);
+}
+
+void MakeRoot(PackNode& root, std::uint32_t side) {
+    root.width = side;
+    root.height = side;
+}
+
+TEST(PackNodeTest, NewNodeIsAFreeUnitLeaf) {
+    const PackNode node;
+    ExpectRegion(&node, {1, 1, 0, 0});
+    EXPECT_FALSE(node.used);
+    EXPECT_EQ(node.first, nullptr);
+    EXPECT_EQ(node.second, nullptr);
+}
+
+struct SplitCase {
+    const char* name;
+    std::uint32_t width, height;
+    Region first, second;               // the root's children
+    Region firstFirst, firstSecond;     // the first child's children
+};
+
+TEST(PackNodeTest, SplitsOfATenByTenRoot) {
+    const SplitCase cases[] = {
+        // dw 6 = dh 6: the tie cuts horizontally.
+        {"4x4 tie", 4, 4, {10, 4, 0, 0}, {10, 6, 0, 4}, {4, 4, 0, 0}, {6, 4, 4, 0}},
+        // dw 4 < dh 7: horizontal.
+        {"6x3", 6, 3, {10, 3, 0, 0}, {10, 7, 0, 3}, {6, 3, 0, 0}, {4, 3, 6, 0}},
+        // dw 7 > dh 4: vertical.
+        {"3x6", 3, 6, {3, 10, 0, 0}, {7, 10, 3, 0}, {3, 6, 0, 0}, {3, 4, 0, 6}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackNode root;
+        MakeRoot(root, 10);
+        PackRect rect{c.width, c.height, 99, 99};
+        ASSERT_TRUE(root.Insert(rect));
+        EXPECT_EQ(rect.x, 0);
+        EXPECT_EQ(rect.y, 0);
+        EXPECT_FALSE(root.used);
+        ExpectRegion(root.first.get(), c.first);
+        ExpectRegion(root.second.get(), c.second);
+        ExpectRegion(root.first->first.get(), c.firstFirst);
+        ExpectRegion(root.first->second.get(), c.firstSecond);
+        EXPECT_TRUE(root.first->first->used);
+        EXPECT_EQ(root.first->first->first, nullptr);
+        EXPECT_EQ(root.second->first, nullptr);
+    }
+}
+
+TEST(PackNodeTest, ExactFitTakesTheLeafWithoutSplitting) {
+    PackNode root;
+    MakeRoot(root, 10);
+    PackRect rect{10, 10, 5, 5};
+    ASSERT_TRUE(root.Insert(rect));
+    EXPECT_TRUE(root.used);
+    EXPECT_EQ(root.first, nullptr);
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+
+    PackRect next{1, 1, 7, 7};
+    EXPECT_FALSE(root.Insert(next));
+    EXPECT_EQ(next.x, 7);  // a failed insert leaves the rectangle untouched
+}
+
+TEST(PackNodeTest, FailureAddsNoNodes) {
+    PackNode root;
+    MakeRoot(root, 10);
+    PackRect tooWide{11, 1, 3, 4};
+    EXPECT_FALSE(root.Insert(tooWide));
+    EXPECT_EQ(root.first, nullptr);
+    EXPECT_EQ(tooWide.x, 3);
+    EXPECT_EQ(tooWide.y, 4);
+}
+
+TEST(PackNodeTest, SecondChildIsTriedAfterTheFirstSubtree) {
+    PackNode root;
+    MakeRoot(root, 10);
+    PackRect big{10, 6, 0, 0};  // leaves a 10 x 4 strip below
+    ASSERT_TRUE(root.Insert(big));
+    PackRect strip{5, 4, 0, 0};
+    ASSERT_TRUE(root.Insert(strip));
+    EXPECT_EQ(strip.x, 0);
+    EXPECT_EQ(strip.y, 6);
+    PackRect beside{5, 4, 0, 0};
+    ASSERT_TRUE(root.Insert(beside));
+    EXPECT_EQ(beside.x, 5);
+    EXPECT_EQ(beside.y, 6);
+}
+
+}  // namespace
