@@ -1,0 +1,92 @@
+#include "DemoApp.h"
+
+#include "Packing.h"
+#include "Palette.h"
+#include "RandomSource.h"
+#include "Resource.h"
+
+namespace {
+
+constexpr int kClientSide = 512;
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerPeriodMs = 1000;
+
+}  // namespace
+
+DemoApp::DemoApp() : colourOffset(0) {}
+
+DemoApp::~DemoApp() {
+    // The list goes before the window part's destructor destroys the window.
+    PackRectList().swap(rects);
+}
+
+int DemoApp::Run() {
+    MenuResource menu(IDR_MAINMENU);
+    if (!Create(WS_SYSMENU, 0, nullptr, "Morvane", nullptr, menu.Handle())) {
+        return kCreateFailedExitCode;
+    }
+    // The metrics are read once: the window keeps this size for good.
+    SetSize(2 * GetSystemMetrics(SM_CXDLGFRAME) + kClientSide,
+            2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                GetSystemMetrics(SM_CYMENU) + kClientSide);
+    CenterOnScreen();
+    Show(SW_SHOW);
+    RandomSource::Seed(0);
+    GenerateRects(rects);
+    colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
+    InvalidateRect(hwnd, nullptr, TRUE);
+    SetTimer(hwnd, kTimerId, kTimerPeriodMs, nullptr);
+    return RunMessageLoop(nullptr, nullptr);
+}
+
+LRESULT DemoApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The shared window procedure hands this object only its own window's
+    // messages; a mismatch means the routing is broken.
+    if (this->hwnd != nullptr && this->hwnd != hwnd) {
+        DebugBreak();
+    }
+    switch (msg) {
+    case WM_PAINT:
+        return Paint(hwnd, WM_PAINT, wParam, lParam);
+    case WM_COMMAND:
+        switch (static_cast<std::uint16_t>(LOWORD(wParam))) {
+        case IDM_ABOUT:
+            MessageBoxA(this->hwnd, "Morvane\n\nA live view of rectangles packed by an area-ordered tree.",
+                        "About", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        case IDM_EXIT:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
+        }
+    case WM_CLOSE:
+        // The window stays; the loop ends and the object's destruction takes
+        // the window with it.
+        PostQuitMessage(0);
+        return 0;
+    case WM_TIMER:
+        GenerateRects(rects);
+        colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
+        InvalidateRect(this->hwnd, nullptr, TRUE);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT DemoApp::Paint(HWND hwnd, UINT, WPARAM, LPARAM) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    std::uint32_t counter = colourOffset;
+    for (const PackRect& rect : rects) {
+        const RECT fill{rect.x, rect.y, static_cast<LONG>(rect.x + static_cast<std::int32_t>(rect.width)),
+                        static_cast<LONG>(rect.y + static_cast<std::int32_t>(rect.height))};
+        HBRUSH brush = CreateSolidBrush(kPalette[counter % kPalette.size()]);
+        FillRect(ps.hdc, &fill, brush);
+        DeleteObject(brush);
+        ++counter;
+    }
+    EndPaint(hwnd, &ps);
+    return 1;
+}

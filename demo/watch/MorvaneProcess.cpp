@@ -1,0 +1,68 @@
+#include "MorvaneProcess.h"
+
+#include <vector>
+
+namespace {
+
+HWND FindWindowOfProcess(DWORD processId) {
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "_VellixWndCls", "Morvane")) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        if (owner == processId && IsWindowVisible(candidate)) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MorvaneProcess::MorvaneProcess(const std::string& exePath) {
+    // CreateProcessA may write into the command line, so it gets its own copy.
+    std::string commandLine = "\"" + exePath + "\"";
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(exePath.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        process = PROCESS_INFORMATION{};
+    }
+}
+
+MorvaneProcess::~MorvaneProcess() {
+    if (!Started()) {
+        return;
+    }
+    if (!ended && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 125);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+HWND MorvaneProcess::FindMainWindow(DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (HWND window = FindWindowOfProcess(process.dwProcessId)) {
+            return window;
+        }
+        if (GetTickCount64() >= deadline || WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+            return nullptr;
+        }
+    }
+}
+
+bool MorvaneProcess::PostClose(HWND window) const {
+    return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) != 0;
+}
+
+bool MorvaneProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) {
+    if (!Started() || WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        return false;
+    }
+    ended = true;
+    return GetExitCodeProcess(process.hProcess, &exitCode) != 0;
+}

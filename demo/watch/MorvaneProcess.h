@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// One started copy of Morvane.exe, seen from outside as a user's tools see
+// it: its process and its main window. Ends the process on destruction if it
+// is still running, so a failed check never leaves a program behind.
+class MorvaneProcess {
+public:
+    // Starts `exePath` (a Windows path). Check Started() afterwards.
+    explicit MorvaneProcess(const std::string& exePath);
+    MorvaneProcess(const MorvaneProcess&) = delete;
+    MorvaneProcess& operator=(const MorvaneProcess&) = delete;
+    virtual ~MorvaneProcess();
+
+    bool Started() const { return process.hProcess != nullptr; }
+
+    // Waits up to `timeoutMs` for this process's visible top-level window of
+    // class "_VellixWndCls" titled "Morvane". Null when none appeared.
+    HWND FindMainWindow(DWORD timeoutMs);
+
+    // Closes the window as its close box does (WM_SYSCOMMAND SC_CLOSE).
+    bool PostClose(HWND window) const;
+
+    // Waits up to `timeoutMs` for the process to end; true and its exit code
+    // in `exitCode` when it did.
+    bool WaitForExit(DWORD timeoutMs, DWORD& exitCode);
+
+    DWORD ProcessId() const { return process.dwProcessId; }
+    DWORD ThreadId() const { return process.dwThreadId; }
+
+private:
+    PROCESS_INFORMATION process{};
+    bool ended = false;
+};
