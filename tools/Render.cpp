@@ -4,18 +4,8 @@
 
 #include "Palette.h"
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO_FILE_OPEN_UTF8
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include <stb_image_write.h>
 
 std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kRenderSide) * kRenderSide * 3, 0xFF);
