@@ -1,0 +1,324 @@
+// End-to-end tests of Morvane.exe as a user meets it: started as its own
+// process, its window found on the screen, its picture read back from the
+// screen, and quit through its menu and close box.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Generations.h"
+#include "MorvaneProcess.h"
+#include "ScreenCapture.h"
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 15000;
+constexpr DWORD kExitTimeoutMs = 10000;
+constexpr int kGenerationsKept = 40;
+
+std::string MorvanePath() {
+    std::string path = MORVANE_EXE;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+const std::vector<std::vector<std::uint8_t>>& Generations() {
+    static const auto pictures = RenderGenerations(kGenerationsKept);
+    return pictures;
+}
+
+// True when `picture` shows `expected` at every pixel outside `hidden`
+// (client coordinates; an empty rectangle hides nothing).
+bool ShowsOutside(const ClientPicture& picture, const std::vector<std::uint8_t>& expected, const RECT& hidden) {
+    if (picture.width != kRenderSide || picture.height != kRenderSide || picture.rgb.size() != expected.size()) {
+        return false;
+    }
+    for (int y = 0; y < kRenderSide; ++y) {
+        for (int x = 0; x < kRenderSide; ++x) {
+            if (x >= hidden.left && x < hidden.right && y >= hidden.top && y < hidden.bottom) {
+                continue;
+            }
+            const std::size_t i = (static_cast<std::size_t>(y) * kRenderSide + x) * 3;
+            if (!std::equal(&picture.rgb[i], &picture.rgb[i] + 3, &expected[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The generation (1-based) that the window shows outside `hidden`, or 0.
+int ShownGeneration(const ClientPicture& picture, const RECT& hidden = RECT{}) {
+    const auto& pictures = Generations();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (ShowsOutside(picture, pictures[i], hidden)) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+// Reads the client area until it shows generation `wanted`; a read that
+// catches a repaint half done is simply read again. False after the timeout.
+bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, const RECT& hidden = RECT{}) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        if (ShowsOutside(CaptureClientArea(window), Generations()[wanted - 1], hidden)) {
+            return true;
+        }
+        Sleep(20);
+    } while (GetTickCount64() < deadline);
+    return false;
+}
+
+HWND FindAboutBox(DWORD processId, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        HWND box = nullptr;
+        while ((box = FindWindowExA(nullptr, box, "#32770", "About")) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(box, &owner);
+            if (owner == processId && IsWindowVisible(box)) {
+                return box;
+            }
+        }
+        Sleep(20);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+}
+
+std::vector<HWND> VisibleChildren(HWND parent, const char* wantedClass) {
+    std::vector<HWND> found;
+    HWND child = nullptr;
+    while ((child = FindWindowExA(parent, child, wantedClass, nullptr)) != nullptr) {
+        if (IsWindowVisible(child)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+// What `icon` looks like drawn by this process over `background`, as RGB.
+std::vector<std::uint8_t> DrawIconPicture(HICON icon, int width, int height, COLORREF background) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        rgb[i * 3 + 0] = bgra[i * 4 + 2];
+        rgb[i * 3 + 1] = bgra[i * 4 + 1];
+        rgb[i * 3 + 2] = bgra[i * 4 + 0];
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return rgb;
+}
+
+// A started Morvane.exe with its window found; ended with the close box
+// unless a test has already ended it.
+class MorvaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        process = std::make_unique<MorvaneProcess>(MorvanePath());
+        ASSERT_TRUE(process->Started()) << "cannot start " << MorvanePath();
+        window = process->FindMainWindow(kWindowTimeoutMs);
+        ASSERT_NE(window, nullptr) << "no visible Morvane window appeared";
+    }
+
+    void TearDown() override {
+        if (process && process->Started() && window != nullptr && IsWindow(window)) {
+            process->PostClose(window);
+            DWORD ignored = 0;
+            process->WaitForExit(kExitTimeoutMs, ignored);
+        }
+    }
+
+    DWORD CloseAndWait() {
+        DWORD exitCode = 0xDEAD;
+        EXPECT_TRUE(process->WaitForExit(kExitTimeoutMs, exitCode)) << "Morvane did not end";
+        return exitCode;
+    }
+
+    std::unique_ptr<MorvaneProcess> process;
+    HWND window = nullptr;
+};
+
+TEST_F(MorvaneTest, WindowHasItsCaptionClassAndAFixedFrame) {
+    char text[64] = {};
+    GetWindowTextA(window, text, sizeof text);
+    EXPECT_STREQ(text, "Morvane");
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    EXPECT_STREQ(className, "_VellixWndCls");
+
+    const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION)) << std::hex << style;
+    EXPECT_TRUE(style & WS_SYSMENU) << std::hex << style;
+    EXPECT_TRUE(style & WS_VISIBLE) << std::hex << style;
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << std::hex << style;
+    EXPECT_FALSE(style & WS_THICKFRAME) << std::hex << style;
+    EXPECT_FALSE(style & (WS_CHILD | WS_POPUP)) << std::hex << style;
+    EXPECT_NE(GetMenu(window), nullptr);
+}
+
+TEST_F(MorvaneTest, ClientAreaIsThePackingSquareAndTheWindowIsCentred) {
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 512);
+    EXPECT_EQ(client.bottom - client.top, 512);
+
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    const auto width = static_cast<std::uint32_t>(outer.right - outer.left);
+    const auto height = static_cast<std::uint32_t>(outer.bottom - outer.top);
+    const auto screenWidth = static_cast<std::uint32_t>(GetSystemMetrics(SM_CXFULLSCREEN));
+    const auto screenHeight = static_cast<std::uint32_t>(GetSystemMetrics(SM_CYFULLSCREEN));
+    EXPECT_EQ(outer.left, static_cast<LONG>(screenWidth / 2 - width / 2));
+    EXPECT_EQ(outer.top, static_cast<LONG>(screenHeight / 2 - height / 2));
+    // Frame, caption and menu bar around the square, from the metrics.
+    EXPECT_EQ(width, static_cast<std::uint32_t>(2 * GetSystemMetrics(SM_CXDLGFRAME) + 512));
+    EXPECT_EQ(height, static_cast<std::uint32_t>(2 * GetSystemMetrics(SM_CYDLGFRAME) +
+                                                 GetSystemMetrics(SM_CYCAPTION) +
+                                                 GetSystemMetrics(SM_CYMENU) + 512));
+}
+
+TEST_F(MorvaneTest, ShowsGenerationOneThenGenerationTwoAfterTheTick) {
+    ASSERT_TRUE(WaitForGeneration(window, 1, 900)) << "first picture is not generation 1";
+    // Nothing else may show up between the two: every settled read is one
+    // of them until generation 2 arrives.
+    const ULONGLONG deadline = GetTickCount64() + 2500;
+    int shown = 1;
+    while (shown == 1 && GetTickCount64() < deadline) {
+        Sleep(50);
+        const ClientPicture picture = CaptureSettledClientArea(window);
+        shown = ShownGeneration(picture);
+        ASSERT_TRUE(shown == 1 || shown == 2) << "read generation " << shown;
+    }
+    EXPECT_EQ(shown, 2);
+}
+
+TEST(MorvaneStarts, EveryStartShowsTheSameFirstPicture) {
+    std::vector<ClientPicture> firstPictures;
+    for (int start = 0; start < 2; ++start) {
+        MorvaneProcess process(MorvanePath());
+        ASSERT_TRUE(process.Started());
+        HWND window = process.FindMainWindow(kWindowTimeoutMs);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitForGeneration(window, 1, 900)) << "start " << start + 1;
+        firstPictures.push_back(CaptureSettledClientArea(window));
+        process.PostClose(window);
+        DWORD exitCode = 0xDEAD;
+        ASSERT_TRUE(process.WaitForExit(kExitTimeoutMs, exitCode));
+        EXPECT_EQ(exitCode, 0u);
+    }
+    EXPECT_TRUE(firstPictures[0] == firstPictures[1]);
+}
+
+TEST_F(MorvaneTest, CloseBoxEndsWithExitCodeZero) {
+    // What the close box sends; the window menu's Close sends the same.
+    ASSERT_TRUE(process->PostClose(window));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(MorvaneTest, ExitCommandEndsWithExitCodeZero) {
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, MAKEWPARAM(32771, 0), 0));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(MorvaneTest, FileExitThroughTheMenuBarEndsWithExitCodeZero) {
+    // Alt+F opens the File menu; its mnemonic x picks E&xit.
+    ASSERT_TRUE(PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'f'));
+    Sleep(300);
+    ASSERT_TRUE(PostMessageA(window, WM_CHAR, 'x', 0));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
+    ASSERT_TRUE(WaitForGeneration(window, 1, 900));
+    // Low word 104 with high word 1, as an accelerator would send it.
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, MAKEWPARAM(104, 1), 0));
+    HWND box = FindAboutBox(process->ProcessId(), 5000);
+    ASSERT_NE(box, nullptr) << "no About box appeared";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+
+    char text[512] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    const std::string message = text;
+    ASSERT_EQ(message.rfind("Morvane\n\n", 0), 0u) << message;
+    const std::string credits = message.substr(9);
+    EXPECT_FALSE(credits.empty());
+    EXPECT_EQ(credits.find('\n'), std::string::npos) << "credits take one line: " << credits;
+
+    const std::vector<HWND> buttons = VisibleChildren(box, "Button");
+    ASSERT_EQ(buttons.size(), 1u);
+    char label[32] = {};
+    GetWindowTextA(buttons[0], label, sizeof label);
+    EXPECT_STREQ(label, "OK");
+    EXPECT_EQ(GetDlgCtrlID(buttons[0]), IDOK);
+
+    // The icon control shows the system's information icon: drawn here over
+    // the control's own background, it gives the same pixels as on screen.
+    HWND iconControl = nullptr;
+    for (HWND statics : VisibleChildren(box, "Static")) {
+        if ((GetWindowLongA(statics, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            iconControl = statics;
+        }
+    }
+    ASSERT_NE(iconControl, nullptr) << "the box shows no icon";
+    const ClientPicture shownIcon = CaptureSettledClientArea(iconControl);
+    ASSERT_FALSE(shownIcon.rgb.empty());
+    const COLORREF background = RGB(shownIcon.rgb[0], shownIcon.rgb[1], shownIcon.rgb[2]);
+    const auto expectedIcon = [&](LPCSTR which) {
+        return DrawIconPicture(LoadIconA(nullptr, which), shownIcon.width, shownIcon.height, background);
+    };
+    EXPECT_TRUE(shownIcon.rgb == expectedIcon(IDI_INFORMATION));
+    EXPECT_FALSE(shownIcon.rgb == expectedIcon(IDI_ERROR));
+
+    // Out of the picture's way, so that all but a corner of it can be read.
+    ASSERT_TRUE(SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    Sleep(100);
+    RECT boxRect{};
+    GetWindowRect(box, &boxRect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&boxRect), 2);
+    const ClientPicture behind = CaptureSettledClientArea(window);
+    const int shown = ShownGeneration(behind, boxRect);
+    ASSERT_GE(shown, 1) << "the picture behind the box is no generation";
+    ASSERT_LT(shown + 2, kGenerationsKept);
+    EXPECT_TRUE(WaitForGeneration(window, shown + 1, 2500, boxRect)) << "no tick after " << shown;
+    EXPECT_TRUE(WaitForGeneration(window, shown + 2, 2500, boxRect)) << "no tick after " << shown + 1;
+
+    ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    while (IsWindow(box) && GetTickCount64() < deadline) {
+        Sleep(20);
+    }
+    EXPECT_FALSE(IsWindow(box)) << "OK did not close the box";
+    ASSERT_TRUE(process->PostClose(window));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
+}  // namespace
