@@ -51,28 +51,41 @@ LRESULT DemoApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         switch (static_cast<std::uint16_t>(LOWORD(wParam))) {
         case IDM_ABOUT:
-            MessageBoxA(this->hwnd, "Morvane\n\nA live view of rectangles packed by an area-ordered tree.",
-                        "About", MB_OK | MB_ICONINFORMATION);
+            ShowAbout();
             return 0;
         case IDM_EXIT:
-            PostQuitMessage(0);
-            return 0;
+            return Close();
         default:
             return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
         }
     case WM_CLOSE:
-        // The window stays; the loop ends and the object's destruction takes
-        // the window with it.
-        PostQuitMessage(0);
-        return 0;
+        return Close();
     case WM_TIMER:
-        GenerateRects(rects);
-        colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
-        InvalidateRect(this->hwnd, nullptr, TRUE);
+        NextGeneration();
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+}
+
+void DemoApp::ShowAbout() {
+    // Modal, but its loop goes on dispatching the timer: the picture behind
+    // the box keeps changing.
+    MessageBoxA(hwnd, "Morvane\n\nA live view of rectangles packed by an area-ordered tree.", "About",
+                MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT DemoApp::Close() {
+    // The window stays until the loop has ended and the object goes, so the
+    // menu is destroyed before the window, as in every other way out of Run.
+    PostQuitMessage(0);
+    return 0;
+}
+
+void DemoApp::NextGeneration() {
+    GenerateRects(rects);
+    colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 LRESULT DemoApp::Paint(HWND hwnd, UINT, WPARAM, LPARAM) {

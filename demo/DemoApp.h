@@ -30,6 +30,13 @@ public:
     // The palette entry of the list's first rectangle, mod 14: a random value
     // drawn after every generation, 0 before the first.
     std::uint32_t colourOffset;
+
+private:
+    void ShowAbout();
+    // WM_CLOSE and File > Exit: ends the message loop with exit code 0.
+    LRESULT Close();
+    // WM_TIMER: a new generation, a new colour offset, a full repaint.
+    void NextGeneration();
 };
 
 // Run's result when the main window cannot be created: the error box has
