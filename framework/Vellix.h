@@ -90,7 +90,8 @@ inline void ReportWin32Error(const char* file, int line)
     const std::size_t size = text.size() + kReportSlack;
     const std::unique_ptr<char[]> report(new char[size]);
     // Read again here, after the text and the buffer: the code is not handed
-    // on from GetLastErrorText.
+    // on from GetLastErrorText. For a code without a system text the number
+    // shown is therefore the failed lookup's own code (ERROR_MR_MID_NOT_FOUND).
     const int code = static_cast<int>(GetLastError());
     FormatWin32ErrorReport(report.get(), size, text.c_str(), code, file, line);
     MessageBoxA(GetActiveWindow(), report.get(), "Vellix Framework Error", MB_ICONERROR);
@@ -179,6 +180,10 @@ struct WindowPosition {
 
 // Wraps one window handle; the object owns the window and destroys it with
 // itself. Not copyable: two objects must never own one window.
+//
+// SetSize, SetRect and CenterOnScreen keep the z-order with SWP_NOZORDER but
+// do not pass SWP_NOACTIVATE: SetWindowPos activates a top-level window that
+// is not active yet, and activation raises it. A child window keeps its place.
 //
 // windows.h maps SendMessage and PostMessage to SendMessageA and PostMessageA,
 // so after preprocessing those two members carry the A names; code that
@@ -270,7 +275,8 @@ public:
     // GetClientRect into out. Returns FALSE on failure.
     virtual BOOL GetClientRect(RECT* out) { return ::GetClientRect(hwnd, out); }
 
-    // SendMessageA: the window procedure's result.
+    // SendMessageA: the window procedure's result, 0 when hwnd names no
+    // window.
     virtual LRESULT SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     {
         return ::SendMessageA(hwnd, msg, wParam, lParam);
