@@ -257,6 +257,18 @@ TEST_F(MorvaneTest, FileExitThroughTheMenuBarEndsWithExitCodeZero) {
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+TEST_F(MorvaneTest, HelpAboutThroughTheMenuBarOpensTheAboutBox) {
+    // Alt+H opens the Help menu; its mnemonic a picks "&About ...".
+    ASSERT_TRUE(PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'h'));
+    Sleep(300);
+    ASSERT_TRUE(PostMessageA(window, WM_CHAR, 'a', 0));
+    HWND box = FindAboutBox(process->ProcessId(), 5000);
+    ASSERT_NE(box, nullptr) << "Help > About opened no box";
+    ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+    ASSERT_TRUE(process->PostClose(window));
+    EXPECT_EQ(CloseAndWait(), 0u);
+}
+
 TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     ASSERT_TRUE(WaitForGeneration(window, 1, 900));
     // Low word 104 with high word 1, as an accelerator would send it.
