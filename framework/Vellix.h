@@ -33,7 +33,7 @@ static_assert(sizeof(void*) == sizeof(LONG), "Vellix needs a 32-bit target");
 // The system's description of the calling thread's last-error code, exactly
 // as FormatMessageA writes it in the user's default language, trailing line
 // break included. The empty string when the system has no text for the code
-// (or FormatMessageA fails).
+// (or FormatMessageA fails). Leaves the last-error code as it found it.
 inline std::string GetLastErrorText()
 {
     // Frees the buffer that FormatMessageA allocates, also when copying the
@@ -41,16 +41,21 @@ inline std::string GetLastErrorText()
     struct LocalDeleter {
         void operator()(char* text) const { LocalFree(text); }
     };
+    const DWORD code = GetLastError();
     char* systemText = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-        nullptr, GetLastError(), LANG_USER_DEFAULT, reinterpret_cast<char*>(&systemText), 0,
-        nullptr);
-    if (length == 0)
-        return std::string();
-    const std::unique_ptr<char, LocalDeleter> owner(systemText);
-    // The length comes from the terminating zero, not from FormatMessageA's count.
-    return std::string(systemText);
+        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&systemText), 0, nullptr);
+    std::string text;
+    if (length != 0) {
+        const std::unique_ptr<char, LocalDeleter> owner(systemText);
+        // The length comes from the terminating zero, not from FormatMessageA's count.
+        text = systemText;
+    }
+    // A lookup that finds no text sets a code of its own; the caller is
+    // reporting the failure before it, and reads the code again.
+    SetLastError(code);
+    return text;
 }
 
 // Room that the error report's buffer keeps beside the system text: the fixed
@@ -90,8 +95,7 @@ inline void ReportWin32Error(const char* file, int line)
     const std::size_t size = text.size() + kReportSlack;
     const std::unique_ptr<char[]> report(new char[size]);
     // Read again here, after the text and the buffer: the code is not handed
-    // on from GetLastErrorText. For a code without a system text the number
-    // shown is therefore the failed lookup's own code (ERROR_MR_MID_NOT_FOUND).
+    // on from GetLastErrorText.
     const int code = static_cast<int>(GetLastError());
     FormatWin32ErrorReport(report.get(), size, text.c_str(), code, file, line);
     MessageBoxA(GetActiveWindow(), report.get(), "Vellix Framework Error", MB_ICONERROR);

@@ -32,6 +32,7 @@ TEST(GetLastErrorText, IsEmptyForACodeWithoutSystemText)
     ASSERT_EQ(SystemText(kCodeWithoutText), "");
     SetLastError(kCodeWithoutText);
     EXPECT_EQ(GetLastErrorText(), "");
+    EXPECT_EQ(GetLastError(), kCodeWithoutText) << "the lookup leaves the code as it was";
 }
 
 TEST(FormatWin32ErrorReport, WritesTheReportLineByLine)
@@ -146,14 +147,14 @@ TEST_F(ErrorReportTest, IsOwnedByTheActiveWindow)
 
 TEST_F(ErrorReportTest, LeavesTheDescriptionEmptyForACodeWithoutSystemText)
 {
-    // The number is read again after the text was looked up, so it is what
-    // the failed lookup left behind.
-    const DWORD shownCode = LastErrorAfterLookingUp(kCodeWithoutText);
+    // The failed lookup of the text sets a code of its own; the box still
+    // shows the code being reported.
     SetLastError(kCodeWithoutText);
     ReportWin32Error("f", 9);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, ExpectedReport("", static_cast<long>(shownCode), "f", 9));
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              ExpectedReport("", static_cast<long>(kCodeWithoutText), "f", 9));
 }
 
 TEST_F(ErrorReportTest, CutsAPathTooLongForTheBufferAndStillShowsTheBox)

@@ -29,13 +29,6 @@ std::string SystemText(DWORD code)
     return result;
 }
 
-DWORD LastErrorAfterLookingUp(DWORD code)
-{
-    SetLastError(code);
-    SystemText(code);
-    return GetLastError();
-}
-
 std::string ExpectedReport(const std::string& systemText, long code, const std::string& file,
                            int line)
 {

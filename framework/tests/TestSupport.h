@@ -23,11 +23,6 @@ void EnsureFrameworkStarted();
 // framework does (user's default language), independently of it.
 std::string SystemText(DWORD code);
 
-// The last-error code that a FormatMessageA for code leaves behind: code
-// itself when the system has a text for it, the lookup's own failure code
-// when it has none.
-DWORD LastErrorAfterLookingUp(DWORD code);
-
 // The error box text for a report of code with systemText, file and line.
 std::string ExpectedReport(const std::string& systemText, long code, const std::string& file,
                            int line);
