@@ -30,7 +30,8 @@ const PackRectList& FirstGeneration() {
 
 int CountPlaced(const PackRectList& list) {
     int placed = 0;
-    for (const PackRect& rect : list) placed += IsUnplaced(rect) ? 0 : 1;
+    for (const PackRect& rect : list)
+        placed += IsUnplaced(rect) ? 0 : 1;
     return placed;
 }
 
@@ -91,7 +92,8 @@ void BM_StbRectPack(benchmark::State& state) {
         stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
         benchmark::DoNotOptimize(rects.data());
     }
-    for (const stbrp_rect& rect : rects) placed += rect.was_packed ? 1 : 0;
+    for (const stbrp_rect& rect : rects)
+        placed += rect.was_packed ? 1 : 0;
     state.counters["placed"] = placed;
     state.SetItemsProcessed(state.iterations() * kRectsPerGeneration);
 }

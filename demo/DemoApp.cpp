@@ -46,33 +46,33 @@ LRESULT DemoApp::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         DebugBreak();
     }
     switch (msg) {
-    case WM_PAINT:
-        return Paint(hwnd, WM_PAINT, wParam, lParam);
-    case WM_COMMAND:
-        switch (static_cast<std::uint16_t>(LOWORD(wParam))) {
-        case IDM_ABOUT:
-            ShowAbout();
-            return 0;
-        case IDM_EXIT:
+        case WM_PAINT:
+            return Paint(hwnd, WM_PAINT, wParam, lParam);
+        case WM_COMMAND:
+            switch (static_cast<std::uint16_t>(LOWORD(wParam))) {
+                case IDM_ABOUT:
+                    ShowAbout();
+                    return 0;
+                case IDM_EXIT:
+                    return Close();
+                default:
+                    return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
+            }
+        case WM_CLOSE:
             return Close();
+        case WM_TIMER:
+            NextGeneration();
+            return 0;
         default:
-            return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
-        }
-    case WM_CLOSE:
-        return Close();
-    case WM_TIMER:
-        NextGeneration();
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 
 void DemoApp::ShowAbout() {
     // Modal, but its loop goes on dispatching the timer: the picture behind
     // the box keeps changing.
-    MessageBoxA(hwnd, "Morvane\n\nA live view of rectangles packed by an area-ordered tree.", "About",
-                MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(hwnd, "Morvane\n\nA live view of rectangles packed by an area-ordered tree.",
+                "About", MB_OK | MB_ICONINFORMATION);
 }
 
 LRESULT DemoApp::Close() {
@@ -93,7 +93,8 @@ LRESULT DemoApp::Paint(HWND hwnd, UINT, WPARAM, LPARAM) {
     BeginPaint(hwnd, &ps);
     std::uint32_t counter = colourOffset;
     for (const PackRect& rect : rects) {
-        const RECT fill{rect.x, rect.y, static_cast<LONG>(rect.x + static_cast<std::int32_t>(rect.width)),
+        const RECT fill{rect.x, rect.y,
+                        static_cast<LONG>(rect.x + static_cast<std::int32_t>(rect.width)),
                         static_cast<LONG>(rect.y + static_cast<std::int32_t>(rect.height))};
         HBRUSH brush = CreateSolidBrush(kPalette[counter % kPalette.size()]);
         FillRect(ps.hdc, &fill, brush);

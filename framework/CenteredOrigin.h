@@ -18,8 +18,7 @@ struct WindowOrigin {
 // like 518 × 570 does. The difference is taken back as a signed position: a
 // window larger than the area gets a negative x or y. Never fails.
 constexpr WindowOrigin CenteredOrigin(std::int32_t areaWidth, std::int32_t areaHeight,
-                                      std::int32_t windowWidth, std::int32_t windowHeight)
-{
+                                      std::int32_t windowWidth, std::int32_t windowHeight) {
     const auto half = [](std::int32_t value) { return static_cast<std::uint32_t>(value) / 2u; };
     return WindowOrigin{static_cast<std::int32_t>(half(areaWidth) - half(windowWidth)),
                         static_cast<std::int32_t>(half(areaHeight) - half(windowHeight))};

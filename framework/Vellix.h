@@ -34,8 +34,7 @@ static_assert(sizeof(void*) == sizeof(LONG), "Vellix needs a 32-bit target");
 // as FormatMessageA writes it in the user's default language, trailing line
 // break included. The empty string when the system has no text for the code
 // (or FormatMessageA fails). Leaves the last-error code as it found it.
-inline std::string GetLastErrorText()
-{
+inline std::string GetLastErrorText() {
     // Frees the buffer that FormatMessageA allocates, also when copying the
     // text runs out of heap.
     struct LocalDeleter {
@@ -75,8 +74,7 @@ static_assert(47 + 11 + 11 + kMaxReportedPathLength + 1 == kReportSlack);
 // terminates it (for size > 0). Returns snprintf's result: the length of the
 // report as formatted before any cut by size, negative on an encoding error.
 inline int FormatWin32ErrorReport(char* buffer, std::size_t size, const char* text, int code,
-                                  const char* file, int line)
-{
+                                  const char* file, int line) {
     return std::snprintf(buffer, size,
                          "The Win32 error\n%sNumber %i\n\nOccured in file\n%.*s\nLine %i", text,
                          code, kMaxReportedPathLength, file, line);
@@ -89,8 +87,7 @@ inline int FormatWin32ErrorReport(char* buffer, std::size_t size, const char* te
 // button. Returns when the box is dismissed; nothing is reported when the box
 // cannot be shown. Throws std::bad_alloc, without a box, when the heap is
 // exhausted.
-inline void ReportWin32Error(const char* file, int line)
-{
+inline void ReportWin32Error(const char* file, int line) {
     const std::string text = GetLastErrorText();
     const std::size_t size = text.size() + kReportSlack;
     const std::unique_ptr<char[]> report(new char[size]);
@@ -117,10 +114,8 @@ inline constexpr const char* kDefaultWindowClass = "_VellixWndCls";
 // as the class brush (COLOR_WINDOW + 1 when it is 0), no menu, no extra bytes.
 // Returns className itself on success. On failure shows the error box and
 // returns null.
-inline const char* RegisterWindowClass(const char* className, UINT classStyle,
-                                       const char* iconName, const char* smallIconName,
-                                       HBRUSH background)
-{
+inline const char* RegisterWindowClass(const char* className, UINT classStyle, const char* iconName,
+                                       const char* smallIconName, HBRUSH background) {
     WNDCLASSEXA windowClass;
     windowClass.cbSize = sizeof(WNDCLASSEXA);
     windowClass.style = classStyle;
@@ -148,8 +143,7 @@ inline const char* RegisterWindowClass(const char* className, UINT classStyle,
 // class is never unregistered. Returns false when the registration failed
 // (after the error box) or the common controls could not be initialised (no
 // box; the class stays registered).
-inline bool InitFramework()
-{
+inline bool InitFramework() {
     if (RegisterWindowClass(kDefaultWindowClass, CS_HREDRAW | CS_VREDRAW, nullptr, nullptr,
                             nullptr) == nullptr)
         return false;
@@ -204,8 +198,7 @@ public:
     // Destroys the window if the object still has one, after clearing its
     // user-data slot so that no message of the destruction reaches the object.
     // Uses Window's own IsValid and SetLong, never a derived class's.
-    virtual ~Window()
-    {
+    virtual ~Window() {
         if (Window::IsValid()) {
             Window::SetLong(GWL_USERDATA, 0);
             ::DestroyWindow(hwnd);
@@ -214,14 +207,15 @@ public:
 
     // Resizes the window to cx × cy, keeping its position and place in the
     // z-order. Returns SetPosition's result: FALSE on failure.
-    virtual BOOL SetSize(int cx, int cy) { return SetPosition(0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER); }
+    virtual BOOL SetSize(int cx, int cy) {
+        return SetPosition(0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
+    }
 
     // Destroys the window, if the object has a live one, after clearing its
     // user-data slot (so the object never sees WM_DESTROY); hwnd is null
     // afterwards in every case. Returns DestroyWindow's result, or 0 when
     // there was no live window.
-    virtual BOOL Destroy()
-    {
+    virtual BOOL Destroy() {
         BOOL result = FALSE;
         if (IsValid()) {
             SetLong(GWL_USERDATA, 0);
@@ -241,16 +235,14 @@ public:
     // SetWindowPos with rec's x, y, width and height used as they are, and
     // flags; a null insert-after window, so without SWP_NOZORDER the window
     // goes to the top. Returns FALSE on failure.
-    virtual BOOL SetPosition(const WindowPosition& rec, UINT flags)
-    {
+    virtual BOOL SetPosition(const WindowPosition& rec, UINT flags) {
         return ::SetWindowPos(hwnd, nullptr, rec.x, rec.y, rec.width, rec.height, flags);
     }
 
     // SetWindowPos(hwnd, NULL, x, y, cx, cy, flags); a null insert-after
     // window, so without SWP_NOZORDER the window goes to the top. Returns
     // FALSE on failure.
-    virtual BOOL SetPosition(int x, int y, int cx, int cy, UINT flags)
-    {
+    virtual BOOL SetPosition(int x, int y, int cx, int cy, UINT flags) {
         return ::SetWindowPos(hwnd, nullptr, x, y, cx, cy, flags);
     }
 
@@ -261,16 +253,14 @@ public:
     // Moves and sizes the window to rect (width right - left, height
     // bottom - top), keeping its place in the z-order. Returns SetPosition's
     // result: FALSE on failure.
-    virtual BOOL SetRect(WindowRect rect)
-    {
+    virtual BOOL SetRect(WindowRect rect) {
         return SetPosition(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                            SWP_NOZORDER);
     }
 
     // The client rectangle (origin 0, 0) by value; all zeros where
     // GetClientRect writes nothing, as for an object without a window.
-    virtual WindowRect GetClientRect()
-    {
+    virtual WindowRect GetClientRect() {
         RECT client{};
         ::GetClientRect(hwnd, &client);
         return WindowRect{client.left, client.top, client.right, client.bottom};
@@ -281,27 +271,29 @@ public:
 
     // SendMessageA: the window procedure's result, 0 when hwnd names no
     // window.
-    virtual LRESULT SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-    {
+    virtual LRESULT SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return ::SendMessageA(hwnd, msg, wParam, lParam);
     }
 
     // PostMessageA. Returns FALSE on failure.
-    virtual BOOL PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-    {
+    virtual BOOL PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return ::PostMessageA(hwnd, msg, wParam, lParam);
     }
 
     // SetParent to parent's window, or to none for null. Returns the previous
     // parent's handle, null on failure.
-    virtual HWND SetParent(Window* parent) { return ::SetParent(hwnd, parent ? parent->hwnd : nullptr); }
+    virtual HWND SetParent(Window* parent) {
+        return ::SetParent(hwnd, parent ? parent->hwnd : nullptr);
+    }
 
     // SetWindowTextA. Returns FALSE on failure.
     virtual BOOL SetText(const char* text) { return ::SetWindowTextA(hwnd, text); }
 
     // GetWindowTextA into buffer of maxCount characters. Returns the length
     // copied, 0 on failure or for an empty text.
-    virtual int GetText(char* buffer, int maxCount) { return ::GetWindowTextA(hwnd, buffer, maxCount); }
+    virtual int GetText(char* buffer, int maxCount) {
+        return ::GetWindowTextA(hwnd, buffer, maxCount);
+    }
 
     // GetDC: the client area's device context, null on failure.
     virtual HDC GetDC() { return ::GetDC(hwnd); }
@@ -337,8 +329,7 @@ public:
     // Moves the window to the middle of the full-screen client area
     // (SM_CXFULLSCREEN × SM_CYFULLSCREEN, see CenteredOrigin), keeping its
     // size and place in the z-order. Reports nothing on failure.
-    void CenterOnScreen()
-    {
+    void CenterOnScreen() {
         const int areaWidth = GetSystemMetrics(SM_CXFULLSCREEN);
         const int areaHeight = GetSystemMetrics(SM_CYFULLSCREEN);
         RECT outer{};
@@ -363,8 +354,7 @@ class CustomWindow : public Window {
 public:
     // The object's message handler, called by SharedWindowProc. The default
     // hands every message to DefWindowProcA and returns its result.
-    virtual LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
+    virtual LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(window, msg, wParam, lParam);
     }
 
@@ -375,8 +365,7 @@ public:
     // hwnd is still null. Returns TRUE when the window exists; on failure
     // shows the error box and returns FALSE, hwnd staying null.
     virtual BOOL Create(DWORD style, DWORD exStyle, const char* className, const char* title,
-                        Window* parent, HMENU menu)
-    {
+                        Window* parent, HMENU menu) {
         Destroy();
         hwnd = CreateWindowExA(exStyle, className ? className : kDefaultWindowClass, title, style,
                                0, 0, 100, 100, parent ? parent->hwnd : nullptr, menu,
@@ -396,8 +385,7 @@ public:
 // HandleMessage, otherwise to DefWindowProcA. A window of a framework class
 // must therefore be created with a CustomWindow (or null) as its creation
 // parameter, which CustomWindow::Create does.
-inline LRESULT CALLBACK SharedWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+inline LRESULT CALLBACK SharedWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(creation->lpCreateParams));
@@ -418,8 +406,7 @@ inline LRESULT CALLBACK SharedWindowProc(HWND window, UINT msg, WPARAM wParam, L
 // when both accelerators and window are given, keystrokes that
 // TranslateAcceleratorA turns into commands for window go no further.
 // Returns the code given to PostQuitMessage. Reports nothing.
-inline int RunMessageLoop(HACCEL accelerators, HWND window)
-{
+inline int RunMessageLoop(HACCEL accelerators, HWND window) {
     MSG msg{};
     while (GetMessageA(&msg, nullptr, 0, 0) != 0) {
         if (accelerators && window && TranslateAcceleratorA(window, accelerators, &msg))
@@ -455,8 +442,8 @@ class MenuResource {
 public:
     // Loads menu id from the executable's own module. When it is missing,
     // shows the error box and keeps a null handle.
-    explicit MenuResource(UINT id) : handle(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id)))
-    {
+    explicit MenuResource(UINT id)
+        : handle(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id))) {
         if (handle == nullptr)
             ReportWin32Error(__FILE__, __LINE__);
     }
@@ -465,8 +452,7 @@ public:
     MenuResource& operator=(const MenuResource&) = delete;
 
     // Destroys the menu, if one was loaded.
-    virtual ~MenuResource()
-    {
+    virtual ~MenuResource() {
         if (handle)
             DestroyMenu(handle);
     }

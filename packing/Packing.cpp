@@ -28,7 +28,7 @@ namespace {
 std::uint32_t RandomSide() {
     const int side = Scale(RandomSource::Next(), kSizeScale);
     return side <= static_cast<int>(kSmallestSide) ? kSmallestSide
-                                                    : static_cast<std::uint32_t>(side);
+                                                   : static_cast<std::uint32_t>(side);
 }
 
 }  // namespace

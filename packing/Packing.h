@@ -33,4 +33,3 @@ void GenerateRects(PackRectList& list);
 // The product is exact in double precision and is truncated as it is: rounded
 // to single precision first, 32767 x the position scale would give 512.
 int Scale(int random, float scale);
-

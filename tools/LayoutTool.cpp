@@ -45,10 +45,12 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
 std::uint32_t ParseCount(std::string_view option, std::string_view text) {
     const std::optional<std::uint32_t> value = ParseNumber(text);
     if (!value) {
-        throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) + "'"};
+        throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
+                       "'"};
     }
     if (*value == 0 || *value > kMaxGenerations) {
-        throw BadInput{std::string(option) + " must be between 1 and 100000, not " + std::string(text)};
+        throw BadInput{std::string(option) + " must be between 1 and 100000, not " +
+                       std::string(text)};
     }
     return *value;
 }
@@ -156,7 +158,8 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         for (std::uint32_t g = 1; g <= wanted; ++g) {
             colourOffset = NextGeneration(rects);
         }
-        if (!WritePng(*options.png, RenderGeneration(rects, colourOffset), kRenderSide, kRenderSide)) {
+        if (!WritePng(*options.png, RenderGeneration(rects, colourOffset), kRenderSide,
+                      kRenderSide)) {
             err << "morvane-layout: cannot write '" << *options.png << "'\n";
             return 1;
         }
@@ -171,7 +174,8 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         if (options.csv) {
             PrintCsv(out, g, rects, colourOffset);
         } else {
-            if (g > 1) out << '\n';
+            if (g > 1)
+                out << '\n';
             PrintText(out, g, rects, colourOffset);
         }
     }

@@ -17,8 +17,10 @@ std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint3
         // edges excluded, nothing outside the square.
         const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
         const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
-        const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, kRenderSide);
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, kRenderSide);
+        const std::int64_t right =
+            std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, kRenderSide);
+        const std::int64_t bottom =
+            std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, kRenderSide);
         const auto red = static_cast<std::uint8_t>(colour & 0xFF);
         const auto green = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
         const auto blue = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
@@ -34,7 +36,8 @@ std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint3
     return rgb;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height) {
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int width,
+              int height) {
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         return false;

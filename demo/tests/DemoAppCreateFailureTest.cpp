@@ -58,7 +58,8 @@ TEST(DemoAppCreateFailure, RunReportsAndEndsWithoutTheLoop) {
     EXPECT_EQ(result, kCreateFailedExitCode);
     EXPECT_NE(result, 0);
     MSG msg{};
-    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the loop took the quit message";
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "the loop took the quit message";
     ASSERT_EQ(seenBoxes.size(), 1u) << "one error box, for the window";
     EXPECT_EQ(seenBoxes[0].caption, "Vellix Framework Error");
     EXPECT_EQ(seenBoxes[0].text.rfind("The Win32 error\n", 0), 0u) << seenBoxes[0].text;

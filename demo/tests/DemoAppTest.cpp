@@ -20,7 +20,8 @@ public:
     void SetUp() override { ASSERT_TRUE(InitFramework()); }
 };
 
-const auto* const frameworkEnvironment = ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
+const auto* const frameworkEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
 
 constexpr COLORREF kOlive = 0x00007F7F;
 constexpr COLORREF kGrey = 0x007F7F7F;
@@ -65,11 +66,30 @@ TEST_F(DemoAppWindow, PaintFillsInListOrderCountingFromTheColourOffset) {
     const PackRect b{10, 10, 10, 0};
     const PackRect c{10, 10, 20, 0};
     const std::vector<PaintCase> cases = {
-        {"first generation's offset", 1202, {a, b, c}, {{0, 0}, {10, 0}, {29, 9}}, {kOlive, kGrey, kBlue}},
-        {"an unplaced rectangle takes its turn", 1202, {a, kUnplacedRect, c}, {{0, 0}, {20, 0}}, {kOlive, kBlue}},
-        {"the counter wraps as unsigned", 0xFFFFFFFFu, {a, b}, {{5, 5}, {15, 5}}, {kMagenta, kBlue}},
-        {"edges excluded, background white", 1202, {a, c}, {{10, 0}, {0, 10}, {30, 5}}, {kWhite, kWhite, kWhite}},
-        {"filled up to the square's last column", 1202, {{12, 4, 500, 508}}, {{500, 508}, {511, 511}, {499, 508}},
+        {"first generation's offset",
+         1202,
+         {a, b, c},
+         {{0, 0}, {10, 0}, {29, 9}},
+         {kOlive, kGrey, kBlue}},
+        {"an unplaced rectangle takes its turn",
+         1202,
+         {a, kUnplacedRect, c},
+         {{0, 0}, {20, 0}},
+         {kOlive, kBlue}},
+        {"the counter wraps as unsigned",
+         0xFFFFFFFFu,
+         {a, b},
+         {{5, 5}, {15, 5}},
+         {kMagenta, kBlue}},
+        {"edges excluded, background white",
+         1202,
+         {a, c},
+         {{10, 0}, {0, 10}, {30, 5}},
+         {kWhite, kWhite, kWhite}},
+        {"filled up to the square's last column",
+         1202,
+         {{12, 4, 500, 508}},
+         {{500, 508}, {511, 511}, {499, 508}},
          {kOlive, kOlive, kWhite}},
     };
     for (const PaintCase& paintCase : cases) {
@@ -77,7 +97,8 @@ TEST_F(DemoAppWindow, PaintFillsInListOrderCountingFromTheColourOffset) {
         app.rects = paintCase.rects;
         app.colourOffset = paintCase.colourOffset;
         for (std::size_t i = 0; i < paintCase.probes.size(); ++i) {
-            EXPECT_EQ(PaintedPixel(paintCase.probes[i].x, paintCase.probes[i].y), paintCase.colours[i])
+            EXPECT_EQ(PaintedPixel(paintCase.probes[i].x, paintCase.probes[i].y),
+                      paintCase.colours[i])
                 << "at " << paintCase.probes[i].x << ", " << paintCase.probes[i].y;
         }
         EXPECT_EQ(app.colourOffset, paintCase.colourOffset) << "painting changed the offset";
@@ -95,8 +116,9 @@ TEST_F(DemoAppWindow, TimerOfAnyIdMakesTheNextGenerationAndInvalidates) {
     EXPECT_EQ(app.HandleMessage(app.hwnd, WM_TIMER, 77, 0), 0);
     ASSERT_EQ(app.rects.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_TRUE(app.rects[i].width == expected[i].width && app.rects[i].height == expected[i].height &&
-                    app.rects[i].x == expected[i].x && app.rects[i].y == expected[i].y)
+        ASSERT_TRUE(app.rects[i].width == expected[i].width &&
+                    app.rects[i].height == expected[i].height && app.rects[i].x == expected[i].x &&
+                    app.rects[i].y == expected[i].y)
             << "rectangle " << i;
     }
     EXPECT_EQ(app.colourOffset, expectedOffset);

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot read\n", argv[i]);
             return 1;
         }
-        const std::vector<std::uint8_t> rgb(pixels, pixels + static_cast<std::size_t>(width) * height * 3);
+        const std::vector<std::uint8_t> rgb(pixels,
+                                            pixels + static_cast<std::size_t>(width) * height * 3);
         stbi_image_free(pixels);
         int shown = 0;
         if (width == kRenderSide && height == kRenderSide) {

@@ -35,8 +35,10 @@ const std::vector<std::vector<std::uint8_t>>& Generations() {
 
 // True when `picture` shows `expected` at every pixel outside `hidden`
 // (client coordinates; an empty rectangle hides nothing).
-bool ShowsOutside(const ClientPicture& picture, const std::vector<std::uint8_t>& expected, const RECT& hidden) {
-    if (picture.width != kRenderSide || picture.height != kRenderSide || picture.rgb.size() != expected.size()) {
+bool ShowsOutside(const ClientPicture& picture, const std::vector<std::uint8_t>& expected,
+                  const RECT& hidden) {
+    if (picture.width != kRenderSide || picture.height != kRenderSide ||
+        picture.rgb.size() != expected.size()) {
         return false;
     }
     for (int y = 0; y < kRenderSide; ++y) {
@@ -305,7 +307,8 @@ TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     ASSERT_FALSE(shownIcon.rgb.empty());
     const COLORREF background = RGB(shownIcon.rgb[0], shownIcon.rgb[1], shownIcon.rgb[2]);
     const auto expectedIcon = [&](LPCSTR which) {
-        return DrawIconPicture(LoadIconA(nullptr, which), shownIcon.width, shownIcon.height, background);
+        return DrawIconPicture(LoadIconA(nullptr, which), shownIcon.width, shownIcon.height,
+                               background);
     };
     EXPECT_TRUE(shownIcon.rgb == expectedIcon(IDI_INFORMATION));
     EXPECT_FALSE(shownIcon.rgb == expectedIcon(IDI_ERROR));
@@ -321,7 +324,8 @@ TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     ASSERT_GE(shown, 1) << "the picture behind the box is no generation";
     ASSERT_LT(shown + 2, kGenerationsKept);
     EXPECT_TRUE(WaitForGeneration(window, shown + 1, 2500, boxRect)) << "no tick after " << shown;
-    EXPECT_TRUE(WaitForGeneration(window, shown + 2, 2500, boxRect)) << "no tick after " << shown + 1;
+    EXPECT_TRUE(WaitForGeneration(window, shown + 2, 2500, boxRect))
+        << "no tick after " << shown + 1;
 
     ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
     const ULONGLONG deadline = GetTickCount64() + 3000;

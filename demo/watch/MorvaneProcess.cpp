@@ -49,7 +49,8 @@ HWND MorvaneProcess::FindMainWindow(DWORD timeoutMs) {
         if (HWND window = FindWindowOfProcess(process.dwProcessId)) {
             return window;
         }
-        if (GetTickCount64() >= deadline || WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
+        if (GetTickCount64() >= deadline ||
+            WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
             return nullptr;
         }
     }

@@ -17,8 +17,7 @@ constexpr DWORD kCodeWithoutText = 0x20000001;
 
 class ErrorReportTest : public FrameworkTest {};
 
-TEST(GetLastErrorText, IsTheSystemTextOfTheLastErrorWithItsLineBreak)
-{
+TEST(GetLastErrorText, IsTheSystemTextOfTheLastErrorWithItsLineBreak) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     const std::string text = GetLastErrorText();
     EXPECT_EQ(text, SystemText(ERROR_CLASS_ALREADY_EXISTS));
@@ -27,28 +26,25 @@ TEST(GetLastErrorText, IsTheSystemTextOfTheLastErrorWithItsLineBreak)
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "nothing is trimmed";
 }
 
-TEST(GetLastErrorText, IsEmptyForACodeWithoutSystemText)
-{
+TEST(GetLastErrorText, IsEmptyForACodeWithoutSystemText) {
     ASSERT_EQ(SystemText(kCodeWithoutText), "");
     SetLastError(kCodeWithoutText);
     EXPECT_EQ(GetLastErrorText(), "");
     EXPECT_EQ(GetLastError(), kCodeWithoutText) << "the lookup leaves the code as it was";
 }
 
-TEST(FormatWin32ErrorReport, WritesTheReportLineByLine)
-{
+TEST(FormatWin32ErrorReport, WritesTheReportLineByLine) {
     const std::string text = "Access is denied.\r\n";
     std::vector<char> buffer(text.size() + kReportSlack);
     FormatWin32ErrorReport(buffer.data(), buffer.size(), text.c_str(), 5, "framework/Vellix.h", 42);
-    EXPECT_STREQ(buffer.data(), "The Win32 error\nAccess is denied.\r\nNumber 5\n\n"
-                                "Occured in file\nframework/Vellix.h\nLine 42");
+    EXPECT_STREQ(buffer.data(),
+                 "The Win32 error\nAccess is denied.\r\nNumber 5\n\n"
+                 "Occured in file\nframework/Vellix.h\nLine 42");
 }
 
-TEST(FormatWin32ErrorReport, ShowsBothNumbersAsSignedDecimals)
-{
+TEST(FormatWin32ErrorReport, ShowsBothNumbersAsSignedDecimals) {
     std::vector<char> buffer(kReportSlack);
-    FormatWin32ErrorReport(buffer.data(), buffer.size(), "", static_cast<int>(0x80004005), "f",
-                           -7);
+    FormatWin32ErrorReport(buffer.data(), buffer.size(), "", static_cast<int>(0x80004005), "f", -7);
     EXPECT_STREQ(buffer.data(),
                  "The Win32 error\nNumber -2147467259\n\nOccured in file\nf\nLine -7");
 }
@@ -57,31 +53,28 @@ TEST(FormatWin32ErrorReport, ShowsBothNumbersAsSignedDecimals)
 constexpr char kGuard = '\x5A';
 constexpr std::size_t kGuardSize = 64;
 
-bool GuardIntact(const std::vector<char>& storage, std::size_t size)
-{
+bool GuardIntact(const std::vector<char>& storage, std::size_t size) {
     for (std::size_t i = size; i < storage.size(); ++i)
         if (storage[i] != kGuard)
             return false;
     return true;
 }
 
-TEST(FormatWin32ErrorReport, TheLongestReportFillsTheSlackExactly)
-{
+TEST(FormatWin32ErrorReport, TheLongestReportFillsTheSlackExactly) {
     // Both numbers at their longest and a path of the longest length that
     // the slack holds: the report is one character short of the buffer.
     const std::string text = "Some system text.\r\n";
     const std::string path(kMaxReportedPathLength, 'p');
     const std::size_t size = text.size() + kReportSlack;
     std::vector<char> storage(size + kGuardSize, kGuard);
-    const int length = FormatWin32ErrorReport(storage.data(), size, text.c_str(), INT_MIN,
-                                              path.c_str(), INT_MIN);
+    const int length =
+        FormatWin32ErrorReport(storage.data(), size, text.c_str(), INT_MIN, path.c_str(), INT_MIN);
     EXPECT_EQ(length, static_cast<int>(size - 1));
     EXPECT_EQ(std::strlen(storage.data()), size - 1);
     EXPECT_TRUE(GuardIntact(storage, size));
 }
 
-TEST(FormatWin32ErrorReport, CutsAPathLongerThanTheSlackHolds)
-{
+TEST(FormatWin32ErrorReport, CutsAPathLongerThanTheSlackHolds) {
     const std::string text = "Some system text.\r\n";
     const std::string path(5000, 'p');
     const std::size_t size = text.size() + kReportSlack;
@@ -92,33 +85,30 @@ TEST(FormatWin32ErrorReport, CutsAPathLongerThanTheSlackHolds)
     EXPECT_TRUE(GuardIntact(storage, size));
 }
 
-TEST(FormatWin32ErrorReport, NeverWritesPastASmallerBuffer)
-{
+TEST(FormatWin32ErrorReport, NeverWritesPastASmallerBuffer) {
     constexpr std::size_t size = 20;
     std::vector<char> storage(size + kGuardSize, kGuard);
     const int length =
         FormatWin32ErrorReport(storage.data(), size, "text\r\n", 1, "framework/Vellix.h", 1);
     EXPECT_GT(length, static_cast<int>(size));
-    EXPECT_EQ(std::string(storage.data()), std::string("The Win32 error\ntext").substr(0, size - 1));
+    EXPECT_EQ(std::string(storage.data()),
+              std::string("The Win32 error\ntext").substr(0, size - 1));
     EXPECT_TRUE(GuardIntact(storage, size));
 }
 
-TEST_F(ErrorReportTest, ShowsTextCodeFileAndLineInTheErrorBox)
-{
+TEST_F(ErrorReportTest, ShowsTextCodeFileAndLineInTheErrorBox) {
     ASSERT_EQ(GetActiveWindow(), nullptr);
     SetLastError(ERROR_ACCESS_DENIED);
     ReportWin32Error("some/source.cpp", 123);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const ShownMessageBox& box = boxes.Boxes()[0];
-    EXPECT_EQ(box.text,
-              ExpectedReport(SystemText(ERROR_ACCESS_DENIED), 5, "some/source.cpp", 123));
+    EXPECT_EQ(box.text, ExpectedReport(SystemText(ERROR_ACCESS_DENIED), 5, "some/source.cpp", 123));
     EXPECT_EQ(box.caption, "Vellix Framework Error");
     EXPECT_EQ(box.owner, nullptr) << "no active window, no owner";
 }
 
-TEST_F(ErrorReportTest, ShowsTheErrorIconAndOneOkButtonOnly)
-{
+TEST_F(ErrorReportTest, ShowsTheErrorIconAndOneOkButtonOnly) {
     SetLastError(ERROR_ACCESS_DENIED);
     ReportWin32Error("f", 1);
 
@@ -130,11 +120,10 @@ TEST_F(ErrorReportTest, ShowsTheErrorIconAndOneOkButtonOnly)
     EXPECT_EQ(box.exStyle & WS_EX_TOPMOST, 0) << "MB_ICONERROR and nothing else";
 }
 
-TEST_F(ErrorReportTest, IsOwnedByTheActiveWindow)
-{
+TEST_F(ErrorReportTest, IsOwnedByTheActiveWindow) {
     CustomWindow window;
-    ASSERT_TRUE(window.Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, "owner", nullptr,
-                              nullptr));
+    ASSERT_TRUE(
+        window.Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr, "owner", nullptr, nullptr));
     SetActiveWindow(window.hwnd);
     ASSERT_EQ(GetActiveWindow(), window.hwnd);
 
@@ -145,8 +134,7 @@ TEST_F(ErrorReportTest, IsOwnedByTheActiveWindow)
     EXPECT_EQ(boxes.Boxes()[0].owner, window.hwnd);
 }
 
-TEST_F(ErrorReportTest, LeavesTheDescriptionEmptyForACodeWithoutSystemText)
-{
+TEST_F(ErrorReportTest, LeavesTheDescriptionEmptyForACodeWithoutSystemText) {
     // The failed lookup of the text sets a code of its own; the box still
     // shows the code being reported.
     SetLastError(kCodeWithoutText);
@@ -157,8 +145,7 @@ TEST_F(ErrorReportTest, LeavesTheDescriptionEmptyForACodeWithoutSystemText)
               ExpectedReport("", static_cast<long>(kCodeWithoutText), "f", 9));
 }
 
-TEST_F(ErrorReportTest, CutsAPathTooLongForTheBufferAndStillShowsTheBox)
-{
+TEST_F(ErrorReportTest, CutsAPathTooLongForTheBufferAndStillShowsTheBox) {
     const std::string path(3000, 'd');
     SetLastError(ERROR_ACCESS_DENIED);
     ReportWin32Error(path.c_str(), 77);
@@ -166,9 +153,8 @@ TEST_F(ErrorReportTest, CutsAPathTooLongForTheBufferAndStillShowsTheBox)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     const std::string systemText = SystemText(ERROR_ACCESS_DENIED);
     const std::string& shown = boxes.Boxes()[0].text;
-    EXPECT_EQ(shown,
-              ExpectedReport(systemText, 5, path.substr(0, kMaxReportedPathLength), 77));
+    EXPECT_EQ(shown, ExpectedReport(systemText, 5, path.substr(0, kMaxReportedPathLength), 77));
     EXPECT_LT(shown.size(), systemText.size() + kReportSlack);
 }
 
-} // namespace
+}  // namespace

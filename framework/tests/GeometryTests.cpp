@@ -17,16 +17,14 @@ struct CentringCase {
 };
 
 // How ctest and gtest name a row.
-void PrintTo(const CentringCase& c, std::ostream* out)
-{
+void PrintTo(const CentringCase& c, std::ostream* out) {
     *out << "window " << c.windowWidth << "x" << c.windowHeight << " on " << c.areaWidth << "x"
          << c.areaHeight;
 }
 
 class CenteredOriginTable : public ::testing::TestWithParam<CentringCase> {};
 
-TEST_P(CenteredOriginTable, HalvesEachValueBeforeSubtracting)
-{
+TEST_P(CenteredOriginTable, HalvesEachValueBeforeSubtracting) {
     const CentringCase& c = GetParam();
     const WindowOrigin origin =
         CenteredOrigin(c.areaWidth, c.areaHeight, c.windowWidth, c.windowHeight);
@@ -55,16 +53,14 @@ static_assert(CenteredOrigin(1024, 738, 1200, 900).y == -81);
 
 class GeometryTest : public FrameworkTest {};
 
-RECT OuterRect(HWND window)
-{
+RECT OuterRect(HWND window) {
     RECT outer{};
     GetWindowRect(window, &outer);
     return outer;
 }
 
 // Whether below lies under above in the z-order of their siblings.
-bool IsBelow(HWND below, HWND above)
-{
+bool IsBelow(HWND below, HWND above) {
     for (HWND next = GetWindow(above, GW_HWNDNEXT); next != nullptr;
          next = GetWindow(next, GW_HWNDNEXT))
         if (next == below)
@@ -72,8 +68,7 @@ bool IsBelow(HWND below, HWND above)
     return false;
 }
 
-TEST_F(GeometryTest, SetSizeKeepsPositionAndZOrder)
-{
+TEST_F(GeometryTest, SetSizeKeepsPositionAndZOrder) {
     // Siblings inside one parent: SetWindowPos without SWP_NOACTIVATE also
     // activates a top-level window, and activation raises it whatever the
     // z-order flags say, so only child windows show the z-order alone.
@@ -105,8 +100,7 @@ TEST_F(GeometryTest, SetSizeKeepsPositionAndZOrder)
     EXPECT_TRUE(IsBelow(upper.hwnd, lower.hwnd));
 }
 
-TEST_F(GeometryTest, SetRectMovesAndSizesByTheEdges)
-{
+TEST_F(GeometryTest, SetRectMovesAndSizesByTheEdges) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_POPUP | WS_VISIBLE));
@@ -124,8 +118,7 @@ TEST_F(GeometryTest, SetRectMovesAndSizesByTheEdges)
     EXPECT_EQ(record.positions[0], viaSetPosition);
 }
 
-TEST_F(GeometryTest, SetPositionFromARecordTakesItsValuesAsTheyAre)
-{
+TEST_F(GeometryTest, SetPositionFromARecordTakesItsValuesAsTheyAre) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_POPUP | WS_VISIBLE));
@@ -139,8 +132,7 @@ TEST_F(GeometryTest, SetPositionFromARecordTakesItsValuesAsTheyAre)
     EXPECT_EQ(outer.bottom, 85);
 }
 
-TEST_F(GeometryTest, CenterOnScreenUsesTheFullScreenMetrics)
-{
+TEST_F(GeometryTest, CenterOnScreenUsesTheFullScreenMetrics) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_POPUP | WS_VISIBLE));
@@ -161,8 +153,7 @@ TEST_F(GeometryTest, CenterOnScreenUsesTheFullScreenMetrics)
     EXPECT_EQ(record.positions[0], viaSetPosition);
 }
 
-TEST_F(GeometryTest, GetClientRectReturnsTheClientAreaByValue)
-{
+TEST_F(GeometryTest, GetClientRectReturnsTheClientAreaByValue) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_OVERLAPPEDWINDOW));
@@ -183,8 +174,7 @@ TEST_F(GeometryTest, GetClientRectReturnsTheClientAreaByValue)
     EXPECT_TRUE(EqualRect(&out, &expected));
 }
 
-TEST_F(GeometryTest, GetClientRectOfAnObjectWithoutAWindowIsAllZeros)
-{
+TEST_F(GeometryTest, GetClientRectOfAnObjectWithoutAWindowIsAllZeros) {
     WindowRecord record;
     RecordingWindow window(record);
     const WindowRect client = window.GetClientRect();
@@ -194,4 +184,4 @@ TEST_F(GeometryTest, GetClientRectOfAnObjectWithoutAWindowIsAllZeros)
     EXPECT_EQ(client.bottom, 0);
 }
 
-} // namespace
+}  // namespace

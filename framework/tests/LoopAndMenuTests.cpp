@@ -11,16 +11,14 @@ namespace {
 
 class LoopTest : public FrameworkTest {};
 
-TEST_F(LoopTest, PostQuitMessageEndsTheLoopWithItsCode)
-{
+TEST_F(LoopTest, PostQuitMessageEndsTheLoopWithItsCode) {
     PostQuitMessage(0);
     EXPECT_EQ(RunMessageLoop(nullptr, nullptr), 0);
     PostQuitMessage(7);
     EXPECT_EQ(RunMessageLoop(nullptr, nullptr), 7);
 }
 
-TEST_F(LoopTest, DispatchesWaitingMessagesBeforeTheQuit)
-{
+TEST_F(LoopTest, DispatchesWaitingMessagesBeforeTheQuit) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -30,8 +28,7 @@ TEST_F(LoopTest, DispatchesWaitingMessagesBeforeTheQuit)
     EXPECT_TRUE(record.Saw(kPingMessage));
 }
 
-TEST_F(LoopTest, TheDefaultRunIsTheMessageLoop)
-{
+TEST_F(LoopTest, TheDefaultRunIsTheMessageLoop) {
     Application application;
     EXPECT_EQ(application.hInstance, nullptr);
     EXPECT_EQ(application.cmdLine, nullptr);
@@ -45,8 +42,7 @@ constexpr WORD kAcceleratorCommand = 4242;
 
 class AcceleratorTest : public LoopTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoopTest::SetUp();
         ACCEL entry{FVIRTKEY, VK_F5, kAcceleratorCommand};
         table = CreateAcceleratorTableA(&entry, 1);
@@ -56,8 +52,7 @@ protected:
     void TearDown() override { DestroyAcceleratorTable(table); }
 
     // Posts F5 to the window and runs the loop over it.
-    void PressF5AndRun(HACCEL accelerators, HWND target)
-    {
+    void PressF5AndRun(HACCEL accelerators, HWND target) {
         window.PostMessage(WM_KEYDOWN, VK_F5, 1);
         PostQuitMessage(0);
         ASSERT_EQ(RunMessageLoop(accelerators, target), 0);
@@ -68,8 +63,7 @@ protected:
     RecordingWindow window{record};
 };
 
-TEST_F(AcceleratorTest, AreTranslatedWhenTableAndWindowAreGiven)
-{
+TEST_F(AcceleratorTest, AreTranslatedWhenTableAndWindowAreGiven) {
     PressF5AndRun(table, window.hwnd);
     ASSERT_EQ(record.commands.size(), 1u);
     EXPECT_EQ(LOWORD(record.commands[0]), kAcceleratorCommand);
@@ -77,15 +71,13 @@ TEST_F(AcceleratorTest, AreTranslatedWhenTableAndWindowAreGiven)
     EXPECT_FALSE(record.Saw(WM_KEYDOWN)) << "a translated keystroke goes no further";
 }
 
-TEST_F(AcceleratorTest, AreNotTranslatedWithoutAWindow)
-{
+TEST_F(AcceleratorTest, AreNotTranslatedWithoutAWindow) {
     PressF5AndRun(table, nullptr);
     EXPECT_TRUE(record.commands.empty());
     EXPECT_TRUE(record.Saw(WM_KEYDOWN));
 }
 
-TEST_F(AcceleratorTest, AreNotTranslatedWithoutATable)
-{
+TEST_F(AcceleratorTest, AreNotTranslatedWithoutATable) {
     PressF5AndRun(nullptr, window.hwnd);
     EXPECT_TRUE(record.commands.empty());
     EXPECT_TRUE(record.Saw(WM_KEYDOWN));
@@ -93,8 +85,7 @@ TEST_F(AcceleratorTest, AreNotTranslatedWithoutATable)
 
 class MenuTest : public FrameworkTest {};
 
-TEST_F(MenuTest, LoadsAMenuFromTheExecutablesResources)
-{
+TEST_F(MenuTest, LoadsAMenuFromTheExecutablesResources) {
     HMENU handle = nullptr;
     {
         const MenuResource menu(IDR_TESTMENU);
@@ -109,8 +100,7 @@ TEST_F(MenuTest, LoadsAMenuFromTheExecutablesResources)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(MenuTest, AWindowCreatedWithTheMenuShowsIt)
-{
+TEST_F(MenuTest, AWindowCreatedWithTheMenuShowsIt) {
     WindowRecord record;
     RecordingWindow window(record);
     // Declared after the window, so destroyed before it, as a program's
@@ -120,8 +110,7 @@ TEST_F(MenuTest, AWindowCreatedWithTheMenuShowsIt)
     EXPECT_EQ(GetMenu(window.hwnd), menu.Handle());
 }
 
-TEST_F(MenuTest, AMissingMenuShowsTheErrorBoxOnceAndDestroysNothing)
-{
+TEST_F(MenuTest, AMissingMenuShowsTheErrorBoxOnceAndDestroysNothing) {
     // What loading the missing menu leaves as the last error.
     ASSERT_EQ(LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MISSINGMENU)), nullptr);
     const DWORD code = GetLastError();
@@ -143,4 +132,4 @@ TEST_F(MenuTest, AMissingMenuShowsTheErrorBoxOnceAndDestroysNothing)
               ExpectedReport(SystemText(code), static_cast<long>(code), kFrameworkFile, line));
 }
 
-} // namespace
+}  // namespace

@@ -11,17 +11,15 @@ thread_local MessageBoxWatcher* activeWatcher = nullptr;
 // The id of a message box's text, its static control.
 constexpr int kMessageTextId = 0xFFFF;
 
-std::string ClassNameOf(HWND window)
-{
+std::string ClassNameOf(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
     return name;
 }
 
-} // namespace
+}  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher()
-{
+MessageBoxWatcher::MessageBoxWatcher() {
     if (activeWatcher != nullptr)
         throw std::logic_error("one MessageBoxWatcher per thread");
     hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
@@ -30,14 +28,12 @@ MessageBoxWatcher::MessageBoxWatcher()
     activeWatcher = this;
 }
 
-MessageBoxWatcher::~MessageBoxWatcher()
-{
+MessageBoxWatcher::~MessageBoxWatcher() {
     UnhookWindowsHookEx(hook);
     activeWatcher = nullptr;
 }
 
-LRESULT CALLBACK MessageBoxWatcher::CbtHook(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK MessageBoxWatcher::CbtHook(int code, WPARAM wParam, LPARAM lParam) {
     // HCBT_ACTIVATE comes once the box is built, its controls in place.
     if (code == HCBT_ACTIVATE && activeWatcher != nullptr) {
         const HWND window = reinterpret_cast<HWND>(wParam);
@@ -47,8 +43,7 @@ LRESULT CALLBACK MessageBoxWatcher::CbtHook(int code, WPARAM wParam, LPARAM lPar
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void MessageBoxWatcher::Record(HWND box)
-{
+void MessageBoxWatcher::Record(HWND box) {
     ShownMessageBox shown;
     char buffer[8192] = {};
     GetWindowTextA(box, buffer, sizeof buffer);

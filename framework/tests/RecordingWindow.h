@@ -28,8 +28,7 @@ struct WindowRecord {
     // The arguments of every five-value SetPosition call: x, y, cx, cy, flags.
     std::vector<std::array<int, 5>> positions;
 
-    bool Saw(UINT msg) const
-    {
+    bool Saw(UINT msg) const {
         for (const UINT seen : messages)
             if (seen == msg)
                 return true;
@@ -44,8 +43,7 @@ public:
     // Overriding one SetPosition must not hide the other.
     using Window::SetPosition;
 
-    LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override {
         record.messages.push_back(msg);
         if (msg == WM_CREATE) {
             record.hwndFieldAtCreate = hwnd;
@@ -58,34 +56,29 @@ public:
         return CustomWindow::HandleMessage(window, msg, wParam, lParam);
     }
 
-    BOOL Destroy() override
-    {
+    BOOL Destroy() override {
         ++record.destroyCalls;
         return CustomWindow::Destroy();
     }
 
-    BOOL IsValid() override
-    {
+    BOOL IsValid() override {
         ++record.isValidCalls;
         return CustomWindow::IsValid();
     }
 
-    LONG SetLong(int index, LONG value) override
-    {
+    LONG SetLong(int index, LONG value) override {
         ++record.setLongCalls;
         return CustomWindow::SetLong(index, value);
     }
 
-    BOOL SetPosition(int x, int y, int cx, int cy, UINT flags) override
-    {
+    BOOL SetPosition(int x, int y, int cx, int cy, UINT flags) override {
         record.positions.push_back({x, y, cx, cy, static_cast<int>(flags)});
         return CustomWindow::SetPosition(x, y, cx, cy, flags);
     }
 
     // Creates a window of the default class with the given style at (0, 0),
     // 100 × 100, titled "Vellix test".
-    BOOL CreateDefault(DWORD style = WS_POPUP)
-    {
+    BOOL CreateDefault(DWORD style = WS_POPUP) {
         return Create(style, 0, nullptr, "Vellix test", nullptr, nullptr);
     }
 

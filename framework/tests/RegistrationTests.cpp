@@ -8,16 +8,14 @@
 
 namespace {
 
-WNDCLASSEXA ClassInfo(const char* className)
-{
+WNDCLASSEXA ClassInfo(const char* className) {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     GetClassInfoExA(GetModuleHandleA(nullptr), className, &windowClass);
     return windowClass;
 }
 
-TEST(InitFramework, SucceedsTheFirstTimeInAProcess)
-{
+TEST(InitFramework, SucceedsTheFirstTimeInAProcess) {
     if (FrameworkStarted())
         GTEST_SKIP() << "an earlier test of this process started the framework";
     MessageBoxWatcher boxes;
@@ -28,8 +26,7 @@ TEST(InitFramework, SucceedsTheFirstTimeInAProcess)
 
 class RegistrationTest : public FrameworkTest {};
 
-TEST_F(RegistrationTest, RegistersTheDefaultClass)
-{
+TEST_F(RegistrationTest, RegistersTheDefaultClass) {
     const WNDCLASSEXA windowClass = ClassInfo(kDefaultWindowClass);
     EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(windowClass.style, 3u);
@@ -44,8 +41,7 @@ TEST_F(RegistrationTest, RegistersTheDefaultClass)
     EXPECT_EQ(windowClass.lpszMenuName, nullptr);
 }
 
-TEST_F(RegistrationTest, ASecondInitFrameworkFailsWithTheErrorBox)
-{
+TEST_F(RegistrationTest, ASecondInitFrameworkFailsWithTheErrorBox) {
     EXPECT_FALSE(InitFramework());
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -61,11 +57,8 @@ TEST_F(RegistrationTest, ASecondInitFrameworkFailsWithTheErrorBox)
 class ScopedClass {
 public:
     ScopedClass(const char* name, UINT style, HBRUSH background)
-        : name(name), result(RegisterWindowClass(name, style, nullptr, nullptr, background))
-    {
-    }
-    ~ScopedClass()
-    {
+        : name(name), result(RegisterWindowClass(name, style, nullptr, nullptr, background)) {}
+    ~ScopedClass() {
         if (result)
             UnregisterClassA(name, GetModuleHandleA(nullptr));
     }
@@ -76,16 +69,14 @@ public:
     const char* const result;
 };
 
-TEST_F(RegistrationTest, ReturnsTheClassNamePointerItself)
-{
+TEST_F(RegistrationTest, ReturnsTheClassNamePointerItself) {
     static const char name[] = "VellixTestPointerClass";
     const ScopedClass registered(name, 0, nullptr);
     EXPECT_EQ(registered.result, name);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(RegistrationTest, UsesANonZeroBackgroundBrushAsGiven)
-{
+TEST_F(RegistrationTest, UsesANonZeroBackgroundBrushAsGiven) {
     const HBRUSH brush = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     const ScopedClass registered("VellixTestBrushClass", CS_DBLCLKS, brush);
     ASSERT_NE(registered.result, nullptr);
@@ -97,8 +88,7 @@ TEST_F(RegistrationTest, UsesANonZeroBackgroundBrushAsGiven)
     EXPECT_EQ(windowClass.hCursor, LoadCursorA(nullptr, IDC_ARROW));
 }
 
-TEST_F(RegistrationTest, FailsWithTheErrorBoxAndNullForAClassThatExists)
-{
+TEST_F(RegistrationTest, FailsWithTheErrorBoxAndNullForAClassThatExists) {
     const ScopedClass first("VellixTestTwiceClass", 0, nullptr);
     ASSERT_NE(first.result, nullptr);
 
@@ -109,8 +99,7 @@ TEST_F(RegistrationTest, FailsWithTheErrorBoxAndNullForAClassThatExists)
                              kFrameworkFile, ReportLineAfter("RegisterClassExA(")));
 }
 
-TEST_F(RegistrationTest, RoutesTheWindowsOfARegisteredClassToTheirObjects)
-{
+TEST_F(RegistrationTest, RoutesTheWindowsOfARegisteredClassToTheirObjects) {
     const ScopedClass registered("VellixTestRoutedClass", 0, nullptr);
     ASSERT_NE(registered.result, nullptr);
 
@@ -121,4 +110,4 @@ TEST_F(RegistrationTest, RoutesTheWindowsOfARegisteredClassToTheirObjects)
     EXPECT_TRUE(record.Saw(WM_CREATE));
 }
 
-} // namespace
+}  // namespace

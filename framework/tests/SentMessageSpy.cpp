@@ -6,10 +6,9 @@ namespace {
 
 thread_local SentMessageSpy* activeSpy = nullptr;
 
-} // namespace
+}  // namespace
 
-SentMessageSpy::SentMessageSpy()
-{
+SentMessageSpy::SentMessageSpy() {
     if (activeSpy != nullptr)
         throw std::logic_error("one SentMessageSpy per thread");
     hook = SetWindowsHookExA(WH_CALLWNDPROC, CallWndProcHook, nullptr, GetCurrentThreadId());
@@ -18,14 +17,12 @@ SentMessageSpy::SentMessageSpy()
     activeSpy = this;
 }
 
-SentMessageSpy::~SentMessageSpy()
-{
+SentMessageSpy::~SentMessageSpy() {
     UnhookWindowsHookEx(hook);
     activeSpy = nullptr;
 }
 
-LRESULT CALLBACK SentMessageSpy::CallWndProcHook(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK SentMessageSpy::CallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && activeSpy != nullptr) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
         activeSpy->messages.push_back({sent->hwnd, sent->message});

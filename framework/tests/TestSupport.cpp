@@ -2,22 +2,19 @@
 
 #include <fstream>
 
-bool FrameworkStarted()
-{
+bool FrameworkStarted() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     return GetClassInfoExA(GetModuleHandleA(nullptr), kDefaultWindowClass, &windowClass) != 0;
 }
 
-void EnsureFrameworkStarted()
-{
+void EnsureFrameworkStarted() {
     if (!FrameworkStarted()) {
         ASSERT_TRUE(InitFramework());
     }
 }
 
-std::string SystemText(DWORD code)
-{
+std::string SystemText(DWORD code) {
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
@@ -30,14 +27,12 @@ std::string SystemText(DWORD code)
 }
 
 std::string ExpectedReport(const std::string& systemText, long code, const std::string& file,
-                           int line)
-{
+                           int line) {
     return "The Win32 error\n" + systemText + "Number " + std::to_string(code) +
            "\n\nOccured in file\n" + file + "\nLine " + std::to_string(line);
 }
 
-int ReportLineAfter(const std::string& checkedCall)
-{
+int ReportLineAfter(const std::string& checkedCall) {
     // The header's path on the building machine; Wine shows that file
     // system as drive Z:.
     std::ifstream header("Z:" VELLIX_HEADER_SOURCE);
@@ -52,8 +47,7 @@ int ReportLineAfter(const std::string& checkedCall)
     return 0;
 }
 
-void PumpMessages()
-{
+void PumpMessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);

@@ -44,8 +44,7 @@ void PumpMessages();
 // dismissed.
 class FrameworkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(EnsureFrameworkStarted());
         boxes.Clear();
     }

@@ -15,8 +15,7 @@ namespace {
 class WindowTest : public FrameworkTest {};
 
 // The index of the first message sent to window as msg, or -1.
-int FirstSent(const SentMessageSpy& spy, HWND window, UINT msg)
-{
+int FirstSent(const SentMessageSpy& spy, HWND window, UINT msg) {
     const auto& sent = spy.Messages();
     for (std::size_t i = 0; i < sent.size(); ++i)
         if (sent[i].window == window && sent[i].msg == msg)
@@ -24,8 +23,7 @@ int FirstSent(const SentMessageSpy& spy, HWND window, UINT msg)
     return -1;
 }
 
-TEST_F(WindowTest, WmCreateIsTheFirstMessageTheObjectSees)
-{
+TEST_F(WindowTest, WmCreateIsTheFirstMessageTheObjectSees) {
     WindowRecord record;
     RecordingWindow window(record);
     SentMessageSpy spy;
@@ -50,8 +48,7 @@ TEST_F(WindowTest, WmCreateIsTheFirstMessageTheObjectSees)
     EXPECT_STREQ(title, "Vellix test");
 }
 
-TEST_F(WindowTest, HwndIsStillNullDuringWmCreate)
-{
+TEST_F(WindowTest, HwndIsStillNullDuringWmCreate) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -62,8 +59,7 @@ TEST_F(WindowTest, HwndIsStillNullDuringWmCreate)
     EXPECT_TRUE(window.IsValid());
 }
 
-TEST_F(WindowTest, TheUserDataSlotHoldsTheObject)
-{
+TEST_F(WindowTest, TheUserDataSlotHoldsTheObject) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -72,8 +68,7 @@ TEST_F(WindowTest, TheUserDataSlotHoldsTheObject)
     EXPECT_EQ(window.SendMessage(kPingMessage, 0, 0), kPingReply);
 }
 
-TEST_F(WindowTest, DestroyClearsTheSlotFirstSoWmDestroyNeverReachesTheObject)
-{
+TEST_F(WindowTest, DestroyClearsTheSlotFirstSoWmDestroyNeverReachesTheObject) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -89,8 +84,7 @@ TEST_F(WindowTest, DestroyClearsTheSlotFirstSoWmDestroyNeverReachesTheObject)
     EXPECT_EQ(record.setLongCalls, 1) << "the slot is cleared through SetLong, virtually";
 }
 
-TEST_F(WindowTest, WmDestroyNeverReachesTheObjectWhenDefaultWmCloseDestroysTheWindow)
-{
+TEST_F(WindowTest, WmDestroyNeverReachesTheObjectWhenDefaultWmCloseDestroysTheWindow) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -115,8 +109,7 @@ TEST_F(WindowTest, WmDestroyNeverReachesTheObjectWhenDefaultWmCloseDestroysTheWi
     EXPECT_EQ(spy.Messages().size(), sentBefore);
 }
 
-TEST_F(WindowTest, DestroyWithoutAWindowReturnsZero)
-{
+TEST_F(WindowTest, DestroyWithoutAWindowReturnsZero) {
     WindowRecord record;
     RecordingWindow window(record);
     EXPECT_EQ(window.Destroy(), 0);
@@ -125,8 +118,7 @@ TEST_F(WindowTest, DestroyWithoutAWindowReturnsZero)
     EXPECT_EQ(record.setLongCalls, 0);
 }
 
-TEST_F(WindowTest, DestroyingTheObjectDestroysItsWindowUnseen)
-{
+TEST_F(WindowTest, DestroyingTheObjectDestroysItsWindowUnseen) {
     WindowRecord record;
     HWND old = nullptr;
     {
@@ -142,8 +134,7 @@ TEST_F(WindowTest, DestroyingTheObjectDestroysItsWindowUnseen)
     EXPECT_EQ(record.setLongCalls, 0);
 }
 
-TEST_F(WindowTest, CreateOnAnObjectWithAWindowDestroysTheOldOneFirst)
-{
+TEST_F(WindowTest, CreateOnAnObjectWithAWindowDestroysTheOldOneFirst) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -158,8 +149,7 @@ TEST_F(WindowTest, CreateOnAnObjectWithAWindowDestroysTheOldOneFirst)
     EXPECT_EQ(std::count(record.messages.begin(), record.messages.end(), WM_CREATE), 2);
 }
 
-TEST_F(WindowTest, CreateWithAnUnregisteredClassShowsTheErrorBoxAndReturnsFalse)
-{
+TEST_F(WindowTest, CreateWithAnUnregisteredClassShowsTheErrorBoxAndReturnsFalse) {
     // What the system leaves as the last error for this failure.
     ASSERT_EQ(CreateWindowExA(0, "VellixNoSuchClass", "none", WS_POPUP, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr),
@@ -180,8 +170,7 @@ TEST_F(WindowTest, CreateWithAnUnregisteredClassShowsTheErrorBoxAndReturnsFalse)
     EXPECT_EQ(boxes.Boxes()[0].caption, "Vellix Framework Error");
 }
 
-TEST_F(WindowTest, CreateStartsAtTheOriginWithSize100By100)
-{
+TEST_F(WindowTest, CreateStartsAtTheOriginWithSize100By100) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_POPUP));
@@ -193,14 +182,13 @@ TEST_F(WindowTest, CreateStartsAtTheOriginWithSize100By100)
     EXPECT_EQ(outer.bottom, 100);
 }
 
-TEST_F(WindowTest, CreateMakesAChildOfTheParentWithTheGivenStyles)
-{
+TEST_F(WindowTest, CreateMakesAChildOfTheParentWithTheGivenStyles) {
     WindowRecord parentRecord, childRecord;
     RecordingWindow parent(parentRecord);
     RecordingWindow child(childRecord);
     ASSERT_TRUE(parent.CreateDefault(WS_OVERLAPPEDWINDOW));
-    ASSERT_TRUE(child.Create(WS_CHILD | WS_BORDER, WS_EX_CLIENTEDGE, nullptr, "child", &parent,
-                             nullptr));
+    ASSERT_TRUE(
+        child.Create(WS_CHILD | WS_BORDER, WS_EX_CLIENTEDGE, nullptr, "child", &parent, nullptr));
     EXPECT_EQ(GetParent(child.hwnd), parent.hwnd);
     EXPECT_TRUE(child.GetStyle() & WS_CHILD);
     EXPECT_TRUE(child.GetStyle() & WS_BORDER);
@@ -216,16 +204,14 @@ struct Payload {
 
 class SecondBaseWindow : public Payload, public CustomWindow {
 public:
-    LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
+    LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == kPingMessage)
             return answer + 1;
         return CustomWindow::HandleMessage(window, msg, wParam, lParam);
     }
 };
 
-TEST_F(WindowTest, WithCustomWindowAsASecondBaseTheSlotHoldsThatBase)
-{
+TEST_F(WindowTest, WithCustomWindowAsASecondBaseTheSlotHoldsThatBase) {
     SecondBaseWindow window;
     ASSERT_TRUE(window.Create(WS_POPUP, 0, nullptr, "second base", nullptr, nullptr));
 
@@ -235,8 +221,7 @@ TEST_F(WindowTest, WithCustomWindowAsASecondBaseTheSlotHoldsThatBase)
     EXPECT_EQ(window.SendMessage(kPingMessage, 0, 0), 42) << "the derived handler ran";
 }
 
-TEST_F(WindowTest, ShowReturnsTheFormerVisibility)
-{
+TEST_F(WindowTest, ShowReturnsTheFormerVisibility) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -246,8 +231,7 @@ TEST_F(WindowTest, ShowReturnsTheFormerVisibility)
     EXPECT_FALSE(IsWindowVisible(window.hwnd));
 }
 
-TEST_F(WindowTest, TextStylesAndLongsAreTheWindowsOwn)
-{
+TEST_F(WindowTest, TextStylesAndLongsAreTheWindowsOwn) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault(WS_OVERLAPPEDWINDOW));
@@ -267,8 +251,7 @@ TEST_F(WindowTest, TextStylesAndLongsAreTheWindowsOwn)
     EXPECT_EQ(window.SetLong(GWL_USERDATA, slot), 0);
 }
 
-TEST_F(WindowTest, PostMessageArrivesThroughTheQueue)
-{
+TEST_F(WindowTest, PostMessageArrivesThroughTheQueue) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -278,8 +261,7 @@ TEST_F(WindowTest, PostMessageArrivesThroughTheQueue)
     EXPECT_TRUE(record.Saw(kPingMessage));
 }
 
-TEST_F(WindowTest, SetParentReturnsThePreviousParent)
-{
+TEST_F(WindowTest, SetParentReturnsThePreviousParent) {
     WindowRecord record;
     RecordingWindow first(record), second(record), child(record);
     ASSERT_TRUE(first.CreateDefault(WS_OVERLAPPEDWINDOW));
@@ -290,8 +272,7 @@ TEST_F(WindowTest, SetParentReturnsThePreviousParent)
     EXPECT_EQ(GetParent(child.hwnd), second.hwnd);
 }
 
-TEST_F(WindowTest, GetDCAndReleaseDCPairUp)
-{
+TEST_F(WindowTest, GetDCAndReleaseDCPairUp) {
     WindowRecord record;
     RecordingWindow window(record);
     ASSERT_TRUE(window.CreateDefault());
@@ -301,8 +282,7 @@ TEST_F(WindowTest, GetDCAndReleaseDCPairUp)
     EXPECT_TRUE(window.Update());
 }
 
-TEST_F(WindowTest, ReleaseCaptureEndsTheThreadsCaptureEvenWithoutAWindow)
-{
+TEST_F(WindowTest, ReleaseCaptureEndsTheThreadsCaptureEvenWithoutAWindow) {
     WindowRecord record;
     RecordingWindow window(record), none(record);
     ASSERT_TRUE(window.CreateDefault(WS_POPUP | WS_VISIBLE));
@@ -314,4 +294,4 @@ TEST_F(WindowTest, ReleaseCaptureEndsTheThreadsCaptureEvenWithoutAWindow)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-} // namespace
+}  // namespace

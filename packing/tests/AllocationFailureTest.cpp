@@ -134,7 +134,8 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
         // generated. The rectangle whose split failed is untouched.
         ASSERT_EQ(list.size(), reference.size());
         std::size_t done = 0;
-        while (done < list.size() && SameRect(list[done], reference[done])) ++done;
+        while (done < list.size() && SameRect(list[done], reference[done]))
+            ++done;
         const PackRectList sorted = SortedUnpacked();
         for (std::size_t i = done; i < list.size(); ++i) {
             EXPECT_TRUE(SameRect(list[i], sorted[i])) << i;

@@ -9,14 +9,14 @@ namespace {
 
 struct ScaleCase {
     int random;
-    int side;      // clamped at the smallest side, as the generator does
+    int side;  // clamped at the smallest side, as the generator does
     int position;
 };
 
 TEST(ScaleTest, BoundariesFallOnExactQuotients) {
     const ScaleCase cases[] = {
-        {0, 4, 0},        {63, 4, 0},      {64, 4, 1},       {4799, 4, 74},
-        {4800, 5, 75},    {32639, 33, 509}, {32640, 34, 510}, {32767, 34, 511},
+        {0, 4, 0},     {63, 4, 0},       {64, 4, 1},       {4799, 4, 74},
+        {4800, 5, 75}, {32639, 33, 509}, {32640, 34, 510}, {32767, 34, 511},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.random);

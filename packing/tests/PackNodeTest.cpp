@@ -33,8 +33,8 @@ TEST(PackNodeTest, NewNodeIsAFreeUnitLeaf) {
 struct SplitCase {
     const char* name;
     std::uint32_t width, height;
-    Region first, second;               // the root's children
-    Region firstFirst, firstSecond;     // the first child's children
+    Region first, second;            // the root's children
+    Region firstFirst, firstSecond;  // the first child's children
 };
 
 TEST(PackNodeTest, SplitsOfATenByTenRoot) {

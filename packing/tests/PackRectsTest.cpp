@@ -73,7 +73,8 @@ TEST(GenerationInvariantsTest, EveryGenerationIsASoundPacking) {
         RandomSource::Seed(seed);
         FillRandomRects(list);
         std::vector<std::uint32_t> sortedAreas;
-        for (const PackRect& rect : list) sortedAreas.push_back(Area(rect));
+        for (const PackRect& rect : list)
+            sortedAreas.push_back(Area(rect));
         std::sort(sortedAreas.begin(), sortedAreas.end(), std::greater<>());
         const int nextAfterGeneration = RandomSource::Next();
 

@@ -16,8 +16,8 @@ std::vector<int> Draw(int count) {
 
 TEST(RandomSourceTest, SeedZeroGivesTheKnownSequence) {
     RandomSource::Seed(0);
-    EXPECT_EQ(Draw(10), (std::vector<int>{38, 7719, 21238, 2437, 8855, 11797, 8365, 32285,
-                                           10450, 30612}));
+    EXPECT_EQ(Draw(10),
+              (std::vector<int>{38, 7719, 21238, 2437, 8855, 11797, 8365, 32285, 10450, 30612}));
 }
 
 TEST(RandomSourceTest, ReseedingRestartsTheSequence) {

@@ -40,7 +40,8 @@ Result RunTool(std::vector<const char*> args) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -95,9 +96,9 @@ TEST(LayoutToolTest, CsvRowsAreTheProgramsGenerations) {
         for (std::size_t i = 0; i < rects.size(); ++i) {
             const PackRect& r = rects[i];
             const std::string expected =
-                std::to_string(generation) + ',' + std::to_string(i) + ',' + std::to_string(r.width) +
-                ',' + std::to_string(r.height) + ',' + std::to_string(r.x) + ',' +
-                std::to_string(r.y) + ',' +
+                std::to_string(generation) + ',' + std::to_string(i) + ',' +
+                std::to_string(r.width) + ',' + std::to_string(r.height) + ',' +
+                std::to_string(r.x) + ',' + std::to_string(r.y) + ',' +
                 std::to_string(PaletteIndex(colourOffset, static_cast<std::uint32_t>(i)));
             ASSERT_EQ(lines[1 + (generation - 1) * kRectsPerGeneration + i], expected);
         }
