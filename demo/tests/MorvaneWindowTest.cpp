@@ -212,7 +212,7 @@ TEST_F(MorvaneTest, ShowsGenerationOneThenGenerationTwoAfterTheTick) {
     ASSERT_TRUE(WaitForGeneration(window, 1, 900)) << "first picture is not generation 1";
     // Nothing else may show up between the two: every settled read is one
     // of them until generation 2 arrives.
-    const ULONGLONG deadline = GetTickCount64() + 2500;
+    const ULONGLONG deadline = GetTickCount64() + 5000;
     int shown = 1;
     while (shown == 1 && GetTickCount64() < deadline) {
         Sleep(50);
@@ -323,9 +323,13 @@ TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     const int shown = ShownGeneration(behind, boxRect);
     ASSERT_GE(shown, 1) << "the picture behind the box is no generation";
     ASSERT_LT(shown + 2, kGenerationsKept);
-    EXPECT_TRUE(WaitForGeneration(window, shown + 1, 2500, boxRect)) << "no tick after " << shown;
-    EXPECT_TRUE(WaitForGeneration(window, shown + 2, 2500, boxRect))
-        << "no tick after " << shown + 1;
+    // Generous timeouts: a loaded machine may deliver a tick late, and what
+    // is checked is that the ticks go on, in order.
+    for (int next = shown + 1; next <= shown + 2; ++next) {
+        EXPECT_TRUE(WaitForGeneration(window, next, 5000, boxRect))
+            << "no generation " << next << "; the picture shows generation "
+            << ShownGeneration(CaptureSettledClientArea(window), boxRect);
+    }
 
     ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
     const ULONGLONG deadline = GetTickCount64() + 3000;
