@@ -66,12 +66,24 @@ int ShownGeneration(const ClientPicture& picture, const RECT& hidden = RECT{}) {
     return 0;
 }
 
-// Reads the client area until it shows generation `wanted`; a read that
-// catches a repaint half done is simply read again. False after the timeout.
-bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, const RECT& hidden = RECT{}) {
+// The part of `window`'s client area that `cover` (null: nothing) hides,
+// in client coordinates.
+RECT CoveredBy(HWND window, HWND cover) {
+    RECT covered{};
+    if (cover != nullptr && GetWindowRect(cover, &covered)) {
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&covered), 2);
+    }
+    return covered;
+}
+
+// Reads the client area until it shows generation `wanted` wherever `cover`
+// leaves it visible; a read that catches a repaint half done is simply read
+// again. False after the timeout.
+bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, HWND cover = nullptr) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
-        if (ShowsOutside(CaptureClientArea(window), Generations()[wanted - 1], hidden)) {
+        if (ShowsOutside(CaptureClientArea(window), Generations()[wanted - 1],
+                         CoveredBy(window, cover))) {
             return true;
         }
         Sleep(20);
@@ -313,22 +325,17 @@ TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     EXPECT_TRUE(shownIcon.rgb == expectedIcon(IDI_INFORMATION));
     EXPECT_FALSE(shownIcon.rgb == expectedIcon(IDI_ERROR));
 
-    // Out of the picture's way, so that all but a corner of it can be read.
-    ASSERT_TRUE(SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
-    Sleep(100);
-    RECT boxRect{};
-    GetWindowRect(box, &boxRect);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&boxRect), 2);
-    const ClientPicture behind = CaptureSettledClientArea(window);
-    const int shown = ShownGeneration(behind, boxRect);
+    // The box stays where it opened, over the picture; the rest of the
+    // picture is read around it.
+    const int shown = ShownGeneration(CaptureSettledClientArea(window), CoveredBy(window, box));
     ASSERT_GE(shown, 1) << "the picture behind the box is no generation";
     ASSERT_LT(shown + 2, kGenerationsKept);
     // Generous timeouts: a loaded machine may deliver a tick late, and what
     // is checked is that the ticks go on, in order.
     for (int next = shown + 1; next <= shown + 2; ++next) {
-        EXPECT_TRUE(WaitForGeneration(window, next, 5000, boxRect))
+        EXPECT_TRUE(WaitForGeneration(window, next, 5000, box))
             << "no generation " << next << "; the picture shows generation "
-            << ShownGeneration(CaptureSettledClientArea(window), boxRect);
+            << ShownGeneration(CaptureSettledClientArea(window), CoveredBy(window, box));
     }
 
     ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
