@@ -14,6 +14,7 @@
 
 #include "Generations.h"
 #include "MorvaneProcess.h"
+#include "Render.h"
 #include "ScreenCapture.h"
 
 namespace {
@@ -64,6 +65,18 @@ int ShownGeneration(const ClientPicture& picture, const RECT& hidden = RECT{}) {
         }
     }
     return 0;
+}
+
+// Saves a picture that matched nothing for a look afterwards; returns where.
+std::string SavedForDiagnosis(const ClientPicture& picture) {
+    static int saved = 0;
+    const std::string path = ::testing::TempDir() + "morvane-unexpected-" +
+                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++saved) +
+                             ".png";
+    if (picture.rgb.empty() || !WritePng(path, picture.rgb, picture.width, picture.height)) {
+        return "(no picture)";
+    }
+    return path;
 }
 
 // The part of `window`'s client area that `cover` (null: nothing) hides,
@@ -221,7 +234,9 @@ TEST_F(MorvaneTest, ClientAreaIsThePackingSquareAndTheWindowIsCentred) {
 }
 
 TEST_F(MorvaneTest, ShowsGenerationOneThenGenerationTwoAfterTheTick) {
-    ASSERT_TRUE(WaitForGeneration(window, 1, 900)) << "first picture is not generation 1";
+    ASSERT_TRUE(WaitForGeneration(window, 1, 900))
+        << "first picture is not generation 1, saved as "
+        << SavedForDiagnosis(CaptureSettledClientArea(window));
     // Nothing else may show up between the two: every settled read is one
     // of them until generation 2 arrives.
     const ULONGLONG deadline = GetTickCount64() + 5000;
@@ -230,7 +245,8 @@ TEST_F(MorvaneTest, ShowsGenerationOneThenGenerationTwoAfterTheTick) {
         Sleep(50);
         const ClientPicture picture = CaptureSettledClientArea(window);
         shown = ShownGeneration(picture);
-        ASSERT_TRUE(shown == 1 || shown == 2) << "read generation " << shown;
+        ASSERT_TRUE(shown == 1 || shown == 2)
+            << "read generation " << shown << ", saved as " << SavedForDiagnosis(picture);
     }
     EXPECT_EQ(shown, 2);
 }
@@ -335,7 +351,8 @@ TEST_F(MorvaneTest, AboutBoxShowsTheNameAndLetsThePictureGoOn) {
     for (int next = shown + 1; next <= shown + 2; ++next) {
         EXPECT_TRUE(WaitForGeneration(window, next, 5000, box))
             << "no generation " << next << "; the picture shows generation "
-            << ShownGeneration(CaptureSettledClientArea(window), CoveredBy(window, box));
+            << ShownGeneration(CaptureSettledClientArea(window), CoveredBy(window, box))
+            << ", saved as " << SavedForDiagnosis(CaptureSettledClientArea(window));
     }
 
     ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
