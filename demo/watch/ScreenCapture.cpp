@@ -1,18 +1,11 @@
 #include "ScreenCapture.h"
 
+#include <functional>
 #include <utility>
 
-ClientPicture CaptureClientArea(HWND window) {
+ClientPicture DrawOffscreen(int width, int height,
+                            const std::function<bool(HDC memory, HDC screen)>& draw) {
     ClientPicture picture;
-    RECT client{};
-    POINT origin{0, 0};
-    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin) || client.right <= 0 ||
-        client.bottom <= 0) {
-        return picture;
-    }
-    const int width = client.right;
-    const int height = client.bottom;
-
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -25,14 +18,14 @@ ClientPicture CaptureClientArea(HWND window) {
     HDC memory = CreateCompatibleDC(screen);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
+    bool drawn = false;
     if (memory != nullptr && bitmap != nullptr) {
         HGDIOBJ previous = SelectObject(memory, bitmap);
-        copied = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
+        drawn = draw(memory, screen);
         GdiFlush();
         SelectObject(memory, previous);
     }
-    if (copied) {
+    if (drawn) {
         picture.width = width;
         picture.height = height;
         picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
@@ -51,6 +44,20 @@ ClientPicture CaptureClientArea(HWND window) {
     }
     ReleaseDC(nullptr, screen);
     return picture;
+}
+
+ClientPicture CaptureClientArea(HWND window) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (!GetClientRect(window, &client) || !ClientToScreen(window, &origin) || client.right <= 0 ||
+        client.bottom <= 0) {
+        return {};
+    }
+    const int width = client.right;
+    const int height = client.bottom;
+    return DrawOffscreen(width, height, [&](HDC memory, HDC screen) {
+        return BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
+    });
 }
 
 ClientPicture CaptureSettledClientArea(HWND window, DWORD settleMs, DWORD timeoutMs) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A window's client area as it stands on the screen: width x height pixels,
@@ -14,6 +15,13 @@ struct ClientPicture {
 
     bool operator==(const ClientPicture&) const = default;
 };
+
+// Runs `draw` on a memory device context that holds a width x height
+// 32-bit bitmap compatible with the screen (`screen` is the screen's own),
+// and returns what the bitmap then holds. An empty picture when `draw`
+// returns false or a call fails.
+ClientPicture DrawOffscreen(int width, int height,
+                            const std::function<bool(HDC memory, HDC screen)>& draw);
 
 // Reads what the screen shows inside `window`'s client area. Read from the
 // screen rather than from the window's DC because the window belongs to
