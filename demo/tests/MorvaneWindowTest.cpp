@@ -107,13 +107,8 @@ bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, HWND cover = nu
 HWND FindAboutBox(DWORD processId, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
-        HWND box = nullptr;
-        while ((box = FindWindowExA(nullptr, box, "#32770", "About")) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(box, &owner);
-            if (owner == processId && IsWindowVisible(box)) {
-                return box;
-            }
+        if (HWND box = FindVisibleWindowOfProcess(processId, "#32770", "About")) {
+            return box;
         }
         Sleep(20);
     } while (GetTickCount64() < deadline);

@@ -2,11 +2,9 @@
 
 #include <vector>
 
-namespace {
-
-HWND FindWindowOfProcess(DWORD processId) {
+HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title) {
     HWND candidate = nullptr;
-    while ((candidate = FindWindowExA(nullptr, candidate, "_VellixWndCls", "Morvane")) != nullptr) {
+    while ((candidate = FindWindowExA(nullptr, candidate, className, title)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(candidate, &owner);
         if (owner == processId && IsWindowVisible(candidate)) {
@@ -15,8 +13,6 @@ HWND FindWindowOfProcess(DWORD processId) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 MorvaneProcess::MorvaneProcess(const std::string& exePath) {
     // CreateProcessA may write into the command line, so it gets its own copy.
@@ -46,7 +42,8 @@ MorvaneProcess::~MorvaneProcess() {
 HWND MorvaneProcess::FindMainWindow(DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        if (HWND window = FindWindowOfProcess(process.dwProcessId)) {
+        if (HWND window =
+                FindVisibleWindowOfProcess(process.dwProcessId, "_VellixWndCls", "Morvane")) {
             return window;
         }
         if (GetTickCount64() >= deadline ||

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The first visible top-level window of `processId` with that class and
+// title; null when it has none.
+HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title);
+
 // One started copy of Morvane.exe, seen from outside as a user's tools see
 // it: its process and its main window. Ends the process on destruction if it
 // is still running, so a failed check never leaves a program behind.
