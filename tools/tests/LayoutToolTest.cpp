@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FolderPerTest.h"
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "Palette.h"
 #include "RandomSource.h"
@@ -353,6 +354,47 @@ TEST(LayoutToolTest, OutputThatCannotBeWrittenStopsAtTheFirstGeneration) {
         RandomSource::Next();
         EXPECT_EQ(next, RandomSource::Next());
     }
+}
+
+// The largest values that the usage and the README promise. A text run is
+// shown to start by stopping it at its first write; a GIF, where giflib is,
+// by a device that refuses every byte.
+TEST_F(LayoutToolFiles, DocumentedMaximaAreAccepted) {
+    const std::string image = PathOf("limit.png");
+    const struct {
+        std::vector<const char*> args;
+        bool refusingOutput;
+        int exitCode;
+    } cases[] = {
+        {{"--png", image.c_str(), "--generation", "100000", "--seed", "4294967295"}, false, 0},
+        {{"--generations", "100000", "--csv"}, true, 1},
+        {{"--generations", "100000"}, true, 1},
+        {{"--generations", "100000", "--seed", "4294967295"}, true, 1},
+#if defined(MORVANE_HAVE_GIF) && !defined(_WIN32)
+        {{"--gif", "/dev/full", "--generations", "1000"}, false, 1},
+#endif
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "morvane-layout");
+        SCOPED_TRACE(std::string(args[1]) + " " + args[2] + " " + args.back());
+        RefusingBuffer refusing;
+        std::ostringstream text;
+        std::ostream out(c.refusingOutput ? static_cast<std::streambuf*>(&refusing) : text.rdbuf());
+        std::ostringstream err;
+        EXPECT_EQ(RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err), c.exitCode);
+        EXPECT_EQ(err.str().find("usage:"), std::string::npos) << err.str();
+    }
+    // Generation 100000 itself, not just any picture.
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> written = ReadPng(image, width, height);
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(100000, 4294967295u));
+    EXPECT_TRUE(written == RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
+    ASSERT_TRUE(sequence.Start(100000, 0));
+    ASSERT_EQ(RunTool({"--png", image.c_str(), "--generation=100000"}).exitCode, 0);
+    EXPECT_TRUE(ReadPng(image, width, height) ==
+                RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
 }
 
 TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
