@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -22,7 +24,9 @@
 #ifdef MORVANE_HAVE_GIF
 #include <gif_lib.h>
 #endif
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -437,6 +441,48 @@ TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
         }
     }
 }
+
+#ifdef _WIN32
+
+// The narrow command line of a Windows process holds only what the ANSI code
+// page can: the tool must read the wide one. So it is started here with a
+// wide command line naming a file outside any code page.
+TEST_F(LayoutToolFiles, WindowsToolTakesUnicodeFileNames) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    ASSERT_FALSE(self.empty());
+    // tools/tests/tools_tests.exe beside tools/morvane-layout.exe
+    const fs::path tool = fs::path(self).parent_path().parent_path() / L"morvane-layout.exe";
+    ASSERT_TRUE(fs::exists(tool)) << tool.string();
+    const fs::path target = folder_ / fs::path(u8"\u0142\u00F3d\u017A-\u65E5\u672C.png");
+    std::wstring command =
+        L"\"" + tool.wstring() + L"\" --generation 2 --png \"" + target.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+    ASSERT_TRUE(fs::exists(target));
+    // The picture of generation 2, byte for byte as one written by RunLayoutTool.
+    const std::string named = PathOf("named.png");
+    ASSERT_EQ(RunTool({"--png", named.c_str(), "--generation", "2"}).exitCode, 0);
+    std::ifstream in(target, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream expectedIn(named, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(expectedIn),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == expected);
+}
+
+#endif
 
 #ifdef MORVANE_HAVE_GIF
 
