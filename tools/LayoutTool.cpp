@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "GenerationSequence.h"
 #include "Packing.h"
@@ -29,9 +32,135 @@ constexpr int kFrameDelay = 100;  // hundredths of a second: the program's timer
 constexpr std::string_view kUsage =
     "usage: morvane-layout [--generations N] [--seed S] [--csv]\n"
     "       morvane-layout --png FILE [--generation N] [--seed S]\n"
-    "       morvane-layout --gif FILE [--generations N] [--seed S]\n";
+    "       morvane-layout --gif FILE [--generations N] [--seed S]\n"
+    "       morvane-layout --help | --version\n";
+constexpr std::string_view kHelp =
+    "Prints or paints the generations that Morvane shows, in its own order of draws.\n"
+    "\n"
+    "  --generations N  the first N generations as text, or with --csv as CSV rows\n"
+    "                   (1 to 100000, default 1); with --gif, frames 1 to N (1 to 1000,\n"
+    "                   default 10)\n"
+    "  --csv            rows generation,index,width,height,x,y,colour instead of text\n"
+    "  --seed S         start from seed S (0 to 4294967295) instead of the program's 0\n"
+    "  --png FILE       paint generation N (--generation N, 1 to 100000, default 1)\n"
+    "  --gif FILE       write generations 1 to N as an animated GIF, one a second\n"
+    "  --help           show this and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
+    "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
+    "Exit codes: 0 written; 1 the output could not be written; 2 bad input;\n"
+    "3 --gif in a build without giflib.\n";
+
+struct BadInput {
+    std::string problem;
+};
+
+// What an option takes after it.
+enum class Takes { Nothing, Number, File };
+
+struct OptionSpec {
+    std::string_view name;
+    Takes takes;
+};
+
+// Every option the tool knows; what each one means is decided after parsing,
+// so that the combinations can be checked as a whole.
+constexpr OptionSpec kOptions[] = {
+    {"--generations", Takes::Number},
+    {"--generation", Takes::Number},
+    {"--seed", Takes::Number},
+    {"--csv", Takes::Nothing},
+    {"--png", Takes::File},
+    {"--gif", Takes::File},
+    {"--help", Takes::Nothing},
+    {"--version", Takes::Nothing},
+};
+
+// The command line as given: each option seen, with its value (empty for an
+// option that takes none). Every option may be given once.
+class GivenOptions {
+public:
+    bool Has(std::string_view name) const { return values_.count(name) != 0; }
+    std::optional<std::string> Value(std::string_view name) const {
+        const auto found = values_.find(name);
+        return found == values_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void Add(std::string_view name, std::string value) {
+        if (!values_.emplace(name, std::move(value)).second) {
+            throw BadInput{std::string(name) + " is given more than once"};
+        }
+    }
+
+private:
+    std::map<std::string_view, std::string> values_;
+};
+
+GivenOptions ParseCommandLine(int argc, const char* const* argv) {
+    GivenOptions given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : kOptions) {
+            if (candidate.name == name) {
+                spec = &candidate;
+            }
+        }
+        if (spec == nullptr) {
+            throw BadInput{"unknown option '" + std::string(word) + "'"};
+        }
+        std::string value;
+        if (spec->takes == Takes::Nothing) {
+            if (equals != std::string_view::npos) {
+                throw BadInput{std::string(name) + " takes no value"};
+            }
+        } else if (equals != std::string_view::npos) {
+            value = std::string(word.substr(equals + 1));
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            throw BadInput{std::string(name) + " needs a value"};
+        }
+        // "-" would mean standard output to many; a file of that name is
+        // what nobody wants. Standard output is /dev/stdout.
+        if (spec->takes == Takes::File && value == "-") {
+            throw BadInput{std::string(name) +
+                           " needs a file name, not '-' (for standard output, give /dev/stdout)"};
+        }
+        given.Add(spec->name, std::move(value));
+    }
+    return given;
+}
+
+// A whole number between `least` and `most`. Whatever its size, a number
+// outside the range gets the same message; only text that is not a number
+// at all gets another.
+std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
+                       std::uint32_t most, std::string_view context = "") {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
+                       "'"};
+    }
+    std::uint64_t value = 0;
+    for (const char digit : digits) {
+        // Saturates: anything this large is out of range anyway.
+        value = value > std::uint64_t{most} ? value : value * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if ((negative && value != 0) || value < least || value > most) {
+        throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
+                       " and " + std::to_string(most) + std::string(context) + ", not " +
+                       std::string(text)};
+    }
+    return static_cast<std::uint32_t>(value);
+}
 
 struct Options {
+    bool help = false;
+    bool version = false;
     std::optional<std::uint32_t> generations;
     std::uint32_t seed = 0;  // the program's own
     bool csv = false;
@@ -40,92 +169,39 @@ struct Options {
     std::optional<std::uint32_t> generation;
 };
 
-struct BadInput {
-    std::string problem;
-};
-
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::uint32_t ParseCount(std::string_view option, std::string_view text) {
-    const std::optional<std::uint32_t> value = ParseNumber(text);
-    if (!value) {
-        throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
-                       "'"};
-    }
-    return *value;
-}
-
-void CheckRange(std::string_view option, std::uint32_t value, std::uint32_t most,
-                std::string_view context) {
-    if (value == 0 || value > most) {
-        throw BadInput{std::string(option) + " must be between 1 and " + std::to_string(most) +
-                       std::string(context) + ", not " + std::to_string(value)};
-    }
-}
-
 Options ParseOptions(int argc, const char* const* argv) {
+    const GivenOptions given = ParseCommandLine(argc, argv);
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        const bool takesValue = option == "--generations" || option == "--generation" ||
-                                option == "--seed" || option == "--png" || option == "--gif";
-        if (option == "--csv") {
-            options.csv = true;
-            continue;
-        }
-        if (!takesValue) {
-            throw BadInput{"unknown option '" + std::string(option) + "'"};
-        }
-        if (i + 1 >= argc) {
-            throw BadInput{std::string(option) + " needs a value"};
-        }
-        const std::string_view value = argv[++i];
-        if (option == "--generations") {
-            options.generations = ParseCount(option, value);
-        } else if (option == "--generation") {
-            options.generation = ParseCount(option, value);
-        } else if (option == "--png") {
-            options.png = std::string(value);
-        } else if (option == "--gif") {
-            options.gif = std::string(value);
-        } else {
-            const std::optional<std::uint32_t> seed = ParseNumber(value);
-            if (!seed) {
-                throw BadInput{"--seed needs a whole number from 0 to 4294967295, not '" +
-                               std::string(value) + "'"};
-            }
-            options.seed = *seed;
-        }
+    options.help = given.Has("--help");
+    options.version = given.Has("--version");
+    if (options.help || options.version) {
+        return options;
     }
+    options.csv = given.Has("--csv");
+    options.png = given.Value("--png");
+    options.gif = given.Value("--gif");
     if (options.png && options.gif) {
         throw BadInput{"--gif does not go with --png"};
     }
-    if (options.generation && !options.png) {
+    if (given.Has("--generation") && !options.png) {
         throw BadInput{"--generation goes with --png"};
     }
-    if (options.png && options.generations) {
+    if (options.png && given.Has("--generations")) {
         throw BadInput{"--generations does not go with --png; --generation N chooses the one"};
     }
     if (options.csv && (options.png || options.gif)) {
         throw BadInput{std::string("--csv does not go with ") + (options.png ? "--png" : "--gif")};
     }
-    if (options.generation) {
-        CheckRange("--generation", *options.generation, kMaxGenerations, "");
+    if (const auto text = given.Value("--generation")) {
+        options.generation = NumberIn("--generation", *text, 1, kMaxGenerations);
     }
-    if (options.generations) {
-        if (options.gif) {
-            CheckRange("--generations", *options.generations, kMaxGifFrames, " with --gif");
-        } else {
-            CheckRange("--generations", *options.generations, kMaxGenerations, "");
-        }
+    if (const auto text = given.Value("--generations")) {
+        options.generations =
+            options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
+                        : NumberIn("--generations", *text, 1, kMaxGenerations);
+    }
+    if (const auto text = given.Value("--seed")) {
+        options.seed = NumberIn("--seed", *text, 0, std::numeric_limits<std::uint32_t>::max());
     }
     return options;
 }
@@ -284,6 +360,18 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         return kLayoutBadInput;
     }
 
+    if (options.help || options.version) {
+        errno = 0;
+        if (options.help) {
+            out << kUsage << '\n' << kHelp;
+        } else {
+            out << "morvane-layout " << MORVANE_VERSION << '\n';
+        }
+        if (!out.flush()) {
+            return Failed(err, OutputFailure());
+        }
+        return kLayoutOk;
+    }
     if (options.png) {
         return WritePicture(options, err);
     }

@@ -83,13 +83,36 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--generations"}, "--generations needs a value"},
         {{"--generations", "x3"}, "--generations needs a whole number"},
-        {{"--generations", "-1"}, "--generations needs a whole number"},
+        {{"--generations", "-1"}, "--generations must be between 1 and 100000, not -1"},
+        {{"--generations", "+1"}, "--generations needs a whole number, not '+1'"},
+        {{"--generations", ""}, "--generations needs a whole number, not ''"},
         {{"--generations", "3.5"}, "--generations needs a whole number"},
-        {{"--generations", "0"}, "between 1 and 100000"},
-        {{"--generations", "100001"}, "between 1 and 100000"},
-        {{"--generations", "99999999999"}, "--generations needs a whole number"},
+        // Out of range is one message, whatever the size of the number.
+        {{"--generations", "0"}, "--generations must be between 1 and 100000, not 0"},
+        {{"--generations", "100001"}, "--generations must be between 1 and 100000, not 100001"},
+        {{"--generations", "4294967296"},
+         "--generations must be between 1 and 100000, not 4294967296"},
+        {{"--generations", "99999999999999999999999"},
+         "--generations must be between 1 and 100000, not 99999999999999999999999"},
         {{"--seed", "abc"}, "--seed needs a whole number"},
-        {{"--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"--seed", "4294967296"}, "--seed must be between 0 and 4294967295, not 4294967296"},
+        {{"--seed", "-1"}, "--seed must be between 0 and 4294967295, not -1"},
+        {{"--png", "a.png", "--generation", "99999999999"},
+         "--generation must be between 1 and 100000, not 99999999999"},
+        // Every option at most once, whichever form it is given in.
+        {{"--csv", "--csv"}, "--csv is given more than once"},
+        {{"--seed", "1", "--seed", "1"}, "--seed is given more than once"},
+        {{"--generations=2", "--generations", "3"}, "--generations is given more than once"},
+        {{"--png", "a.png", "--png=b.png"}, "--png is given more than once"},
+        {{"--csv=yes"}, "--csv takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--generations=x"}, "--generations needs a whole number, not 'x'"},
+        {{"--frobnicate=1"}, "unknown option '--frobnicate=1'"},
+        {{"generations"}, "unknown option 'generations'"},
+        {{"-"}, "unknown option '-'"},
+        // A file called "-" is what nobody means.
+        {{"--png", "-"}, "--png needs a file name, not '-'"},
+        {{"--gif=-"}, "--gif needs a file name, not '-'"},
         {{"--csv", "--seed"}, "--seed needs a value"},
         {{"--generation", "2"}, "--generation goes with --png"},
         {{"--png", "a.png", "--generation", "0"}, "between 1 and 100000"},
@@ -102,6 +125,8 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         {{"--gif", "a.gif", "--generation", "2"}, "--generation goes with --png"},
         {{"--gif", "a.gif", "--generations", "0"}, "between 1 and 1000 with --gif, not 0"},
         {{"--generations", "1001", "--gif", "a.gif"}, "between 1 and 1000 with --gif, not 1001"},
+        {{"--gif", "a.gif", "--generations", "99999999999"},
+         "--generations must be between 1 and 1000 with --gif, not 99999999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -112,6 +137,43 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1].rfind("usage: morvane-layout", 0), 0u) << lines[1];
+    }
+}
+
+TEST(LayoutToolTest, HelpAndVersionGoToStdoutAndSucceed) {
+    const Result help = RunTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: morvane-layout", 0), 0u) << help.out;
+    for (const char* option : {"--generations", "--csv", "--seed", "--png", "--gif", "--version"}) {
+        EXPECT_NE(help.out.find(std::string("  ") + option + ' '), std::string::npos) << option;
+    }
+
+    const Result version = RunTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "morvane-layout " MORVANE_PROJECT_VERSION "\n");
+
+    // Asked for, they win over what else is on the line, and write nothing else.
+    EXPECT_EQ(RunTool({"--png", "never-written.png", "--help"}).out, help.out);
+    EXPECT_FALSE(fs::exists("never-written.png"));
+    EXPECT_EQ(RunTool({"--generations", "3", "--version"}).out, version.out);
+}
+
+TEST(LayoutToolTest, ValuesMayFollowAnEqualsSign) {
+    const struct {
+        std::vector<const char*> joined, apart;
+    } cases[] = {
+        {{"--generations=2", "--csv"}, {"--generations", "2", "--csv"}},
+        {{"--seed=7", "--generations=2"}, {"--seed", "7", "--generations", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined[0]);
+        const Result joined = RunTool(c.joined);
+        const Result apart = RunTool(c.apart);
+        ASSERT_EQ(joined.exitCode, 0) << joined.err;
+        EXPECT_EQ(joined.out, apart.out);
+        EXPECT_FALSE(joined.out.empty());
     }
 }
 
