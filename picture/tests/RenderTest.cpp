@@ -181,6 +181,37 @@ TEST(RenderTest, AViewOfAnySideFirstRectanglesAndOutlinesAfterThem) {
     }
 }
 
+TEST(RenderTest, OutlineEdgesTileTheInsideEdgeOnce) {
+    const struct {
+        PackRect rect;
+        std::uint32_t side;
+        std::vector<PackRect> edges;
+    } cases[] = {
+        {{1, 1, 2, 3}, 8, {{1, 1, 2, 3}}},
+        {{4, 1, 2, 3}, 8, {{4, 1, 2, 3}}},
+        {{1, 4, 2, 3}, 8, {{1, 1, 2, 3}, {1, 1, 2, 6}, {1, 2, 2, 4}}},
+        {{2, 2, 0, 0}, 8, {{2, 1, 0, 0}, {2, 1, 0, 1}}},
+        {{3, 3, 0, 0}, 8, {{3, 1, 0, 0}, {3, 1, 0, 2}, {1, 1, 0, 1}, {1, 1, 2, 1}}},
+        {{0, 5, 1, 1}, 8, {}},
+        // Clipped: only what lies inside is left.
+        {{4, 4, 6, 6}, 8, {{2, 1, 6, 6}, {1, 1, 6, 7}}},
+        {{5, 5, -2, -2}, 8, {{3, 1, 0, 2}, {1, 2, 2, 0}}},
+        {{4, 4, 9, 9}, 8, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.width << "x" << c.rect.height << " at "
+                                        << c.rect.x << "," << c.rect.y);
+        const std::vector<PackRect> edges = OutlineEdges(c.rect, c.side);
+        ASSERT_EQ(edges.size(), c.edges.size());
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(edges[i].width, c.edges[i].width) << i;
+            EXPECT_EQ(edges[i].height, c.edges[i].height) << i;
+            EXPECT_EQ(edges[i].x, c.edges[i].x) << i;
+            EXPECT_EQ(edges[i].y, c.edges[i].y) << i;
+        }
+    }
+}
+
 TEST(RenderTest, TheDefaultViewIsTheWindowsPicture) {
     const PackRectList rects = {{20, 20, 500, 500}, {8, 8, -4, -4}, {30, 2, 100, 7}};
     const RenderView window{kRenderSide, rects.size(), nullptr};
