@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,38 @@ TEST(PaletteTest, IndexCountsOnFromTheOffsetAndWrapsLikeTheUnsignedCounter) {
     }
     EXPECT_EQ(EntryRgb(12), (Rgb{0x7F, 0x7F, 0x00}));
     EXPECT_EQ(EntryRgb(0), (Rgb{0x00, 0x00, 0xFF}));
+}
+
+// The colours the program must paint, in the order of the colour rule,
+// written out here rather than taken from the table that everything paints
+// with: comparing the window, the tool and the page with each other cannot
+// see two entries swapped.
+TEST(PaletteTest, EveryEntryIsTheColourThatMustBePainted) {
+    const struct {
+        const char* name;
+        std::uint32_t colour;  // COLORREF, 0x00BBGGRR
+    } expected[] = {
+        {"blue", 0x00FF0000},       {"green", 0x0000FF00},     {"red", 0x000000FF},
+        {"magenta", 0x00FF00FF},    {"cyan", 0x00FFFF00},      {"yellow", 0x0000FFFF},
+        {"black", 0x00000000},      {"dark blue", 0x007F0000}, {"dark green", 0x00007F00},
+        {"dark red", 0x0000007F},   {"purple", 0x007F007F},    {"teal", 0x007F7F00},
+        {"olive", 0x00007F7F},      {"grey", 0x007F7F7F},
+    };
+    ASSERT_EQ(kPalette.size(), std::size(expected));
+    // One pixel in each colour, in list order from offset 0.
+    PackRectList rects;
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        rects.push_back({1, 1, static_cast<std::int32_t>(i), 0});
+    }
+    const std::vector<std::uint8_t> rgb = RenderGeneration(rects, 0);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(kPalette[i], expected[i].colour);
+        const std::uint32_t c = expected[i].colour;
+        EXPECT_EQ(PixelAt(rgb, static_cast<int>(i), 0),
+                  (Rgb{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8 & 0xFF),
+                       static_cast<std::uint8_t>(c >> 16 & 0xFF)}));
+    }
 }
 
 TEST(RenderTest, FillsInListOrderFromTheOffsetAndUnplacedTakeTheirTurn) {
