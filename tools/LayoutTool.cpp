@@ -50,7 +50,8 @@ constexpr std::string_view kHelp =
     "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
     "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
     "Exit codes: 0 written; 1 the output could not be written; 2 bad input;\n"
-    "3 --gif in a build without giflib.\n";
+    "3 --gif in a build without giflib. A closed pipe ends the run silently by\n"
+    "SIGPIPE (141 in a shell).\n";
 
 struct BadInput {
     std::string problem;
