@@ -573,8 +573,14 @@ bool ReadInput(const std::string& name, std::istream* standardInput, std::string
     errno = 0;
     if (name != "-") {
         // Names are UTF-8, on Windows too.
-        file.open(std::filesystem::path(std::u8string(name.begin(), name.end())),
-                  std::ios::binary);
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        // A folder opens as a stream on some systems and reads as nothing.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            problem = std::strerror(EISDIR);
+            return false;
+        }
+        file.open(path, std::ios::binary);
         in = &file;
         if (!file.is_open()) {
             problem = errno != 0 ? std::strerror(errno) : "it cannot be opened";
