@@ -462,6 +462,11 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     } else {
         PrintText(text, view, options.step.has_value());
     }
+    // A string stream takes a failed allocation as a failed write and goes
+    // on, quietly short of the rest.
+    if (!text) {
+        throw std::bad_alloc();
+    }
     return WriteText(out, err, text.str());
 }
 
@@ -678,10 +683,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     return PrintGenerations(options, out, err, terminal);
 }
 
-}  // namespace
-
-int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                  const LayoutTerminal& terminal) {
+int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               const LayoutTerminal& terminal) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -702,8 +705,15 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         }
         return kLayoutOk;
     }
+    return Run(options, out, err, terminal);
+}
+
+}  // namespace
+
+int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                  const LayoutTerminal& terminal) {
     try {
-        return Run(options, out, err, terminal);
+        return RunOrThrow(argc, argv, out, err, terminal);
     } catch (const std::bad_alloc&) {
         // Every output file is removed as its writer goes; text on stdout
         // is made whole before it is written, except the rows of
