@@ -85,11 +85,19 @@ constexpr std::string_view kHelp =
     "  --version        show the version and exit\n"
     "\n"
     "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
+#ifndef _WIN32
     "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
+#endif
     "Exit codes: 0 written; 1 the output could not be written or memory ran out;\n"
     "2 bad input (a bad line of a list: FILE:LINE: and the problem); 3 --gif in a\n"
     "build without giflib. A closed pipe ends the run silently by SIGPIPE (141 in a\n"
     "shell).\n";
+
+#ifdef _WIN32
+constexpr std::string_view kStandardOutputHint = "";
+#else
+constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
+#endif
 
 struct BadInput {
     std::string problem;
@@ -170,10 +178,10 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
             throw BadInput{std::string(name) + " needs a value"};
         }
         // "-" would mean standard output to many; a file of that name is
-        // what nobody wants. Standard output is /dev/stdout.
+        // what nobody wants.
         if (spec->takes == Takes::File && value == "-") {
-            throw BadInput{std::string(name) +
-                           " needs a file name, not '-' (for standard output, give /dev/stdout)"};
+            throw BadInput{std::string(name) + " needs a file name, not '-'" +
+                           std::string(kStandardOutputHint)};
         }
         given.Add(spec->name, std::move(value));
     }
