@@ -510,8 +510,10 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
     }
     return kLayoutOk;
 #else
+    // Refused before this, in Run.
     (void)options;
     (void)view;
+    (void)err;
     return kLayoutNoGif;
 #endif
 }
@@ -536,6 +538,7 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
     return kLayoutOk;
 #else
     (void)options;
+    (void)err;
     (void)terminal;
     return kLayoutNoGif;
 #endif
