@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     LayoutTerminal terminal;
     terminal.errIsTerminal = isatty(fileno(stderr)) != 0;
     terminal.outIsTerminal = isatty(fileno(stdout)) != 0;
+    terminal.in = &std::cin;
 #ifdef _WIN32
     std::vector<std::string> arguments;
     if (!Utf8Arguments(arguments)) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "PackRect.h"
 
@@ -15,6 +18,12 @@
 // insert costs a walk over the whole tree.
 void ReferencePackRects(PackRectList& list, std::uint32_t side);
 
+// The same walk stopped after the first `steps` rectangles of the sorted
+// order; the rest keep what they held. `freeLeaves`, when given, gets the
+// free leaves of the tree then, in depth-first order, first child first.
+void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
+                             std::vector<PackRect>* freeLeaves);
+
 // Empty when `packed` is a sound result of packing `unpacked` into a side x
 // side square: the same rectangles in stable order of non-increasing area,
 // each either with its size kept and placed inside the square (clamped as
@@ -22,3 +31,7 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side);
 // unplaced, no two placed ones overlapping. Otherwise, what is wrong.
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,
                              std::uint32_t side);
+
+// Rectangles compared and shown field by field, for the tests' messages.
+bool operator==(const PackRect& a, const PackRect& b);
+std::ostream& operator<<(std::ostream& out, const PackRect& rect);
