@@ -1,8 +1,8 @@
 // frame_check: checks frames saved by scripts/run. Every file must show one
 // generation of the program exactly, and the generations must increase from
 // one frame to the next (a slow timer repeats one). Frame k is saved about
-// k - 1/2 seconds after the window appeared, when the one-second timer has
-// made generation k; a late save or a late tick may show k + 1, never more,
+// k - 1/2 seconds after the window appeared; by the clock rule it may show
+// a generation that lags, never one that leads by more than half a second,
 // so a fast timer shows up too.
 //
 //   frame_check FRAME.png...
@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "Generations.h"
+#include "ExpectedPictures.h"
+#include "Render.h"
+#include "Timing.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -18,7 +20,9 @@
 
 namespace {
 
-constexpr int kGenerationsKept = 120;
+// A picture that is no generation the clock allows is looked for this many
+// generations further on, to say whether it leads.
+constexpr std::uint32_t kSearchBeyond = 60;
 
 }  // namespace
 
@@ -27,8 +31,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: frame_check FRAME.png...\n");
         return 2;
     }
-    const auto generations = RenderGenerations(kGenerationsKept);
-    int previous = 0;
+    ExpectedPictures expected;
+    std::uint32_t previous = 0;
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         int width = 0;
@@ -42,25 +46,22 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> rgb(pixels,
                                             pixels + static_cast<std::size_t>(width) * height * 3);
         stbi_image_free(pixels);
-        int shown = 0;
-        if (width == kRenderSide && height == kRenderSide) {
-            for (std::size_t g = 0; g < generations.size() && shown == 0; ++g) {
-                if (rgb == generations[g]) {
-                    shown = static_cast<int>(g) + 1;
-                }
-            }
-        }
+        const auto savedAtMs = static_cast<std::uint64_t>(i - 1) * kPeriodMs + kPeriodMs / 2;
+        const std::uint32_t latest = LatestGeneration(savedAtMs);
+        const std::uint32_t shown = width == kRenderSide && height == kRenderSide
+                                        ? expected.Find(rgb, 1, latest + kSearchBeyond)
+                                        : 0;
         if (shown == 0) {
             std::printf("%s: %dx%d, no generation\n", argv[i], width, height);
             status = 1;
         } else if (shown <= previous) {
-            std::printf("%s: generation %d after %d\n", argv[i], shown, previous);
+            std::printf("%s: generation %u after %u\n", argv[i], shown, previous);
             status = 1;
-        } else if (shown > i + 1) {
-            std::printf("%s: generation %d in frame %d, ahead of the clock\n", argv[i], shown, i);
+        } else if (shown > latest) {
+            std::printf("%s: generation %u in frame %d, ahead of the clock\n", argv[i], shown, i);
             status = 1;
         } else {
-            std::printf("%s: generation %d\n", argv[i], shown);
+            std::printf("%s: generation %u\n", argv[i], shown);
         }
         previous = shown == 0 ? previous : shown;
     }
