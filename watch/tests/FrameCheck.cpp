@@ -6,13 +6,18 @@
 // so a fast timer shows up too.
 //
 //   frame_check FRAME.png...
+//
+// Takes its arguments in UTF-16 (wmain), so that frames in a folder outside
+// the ANSI code page are read too.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ExpectedPictures.h"
 #include "Render.h"
 #include "Timing.h"
+#include "WideText.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -26,7 +31,7 @@ constexpr std::uint32_t kSearchBeyond = 60;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: frame_check FRAME.png...\n");
         return 2;
@@ -38,9 +43,15 @@ int main(int argc, char** argv) {
         int width = 0;
         int height = 0;
         int channels = 0;
-        stbi_uc* pixels = stbi_load(argv[i], &width, &height, &channels, 3);
+        const std::string name = Utf8FromWide(argv[i]);
+        std::FILE* file = _wfopen(argv[i], L"rb");
+        stbi_uc* pixels =
+            file == nullptr ? nullptr : stbi_load_from_file(file, &width, &height, &channels, 3);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
         if (pixels == nullptr) {
-            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+            std::fprintf(stderr, "%s: cannot read\n", name.c_str());
             return 1;
         }
         const std::vector<std::uint8_t> rgb(pixels,
@@ -52,16 +63,16 @@ int main(int argc, char** argv) {
                                         ? expected.Find(rgb, 1, latest + kSearchBeyond)
                                         : 0;
         if (shown == 0) {
-            std::printf("%s: %dx%d, no generation\n", argv[i], width, height);
+            std::printf("%s: %dx%d, no generation\n", name.c_str(), width, height);
             status = 1;
         } else if (shown <= previous) {
-            std::printf("%s: generation %u after %u\n", argv[i], shown, previous);
+            std::printf("%s: generation %u after %u\n", name.c_str(), shown, previous);
             status = 1;
         } else if (shown > latest) {
-            std::printf("%s: generation %u in frame %d, ahead of the clock\n", argv[i], shown, i);
+            std::printf("%s: generation %u in frame %d, ahead of the clock\n", name.c_str(), shown, i);
             status = 1;
         } else {
-            std::printf("%s: generation %u\n", argv[i], shown);
+            std::printf("%s: generation %u\n", name.c_str(), shown);
         }
         previous = shown == 0 ? previous : shown;
     }
