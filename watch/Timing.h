@@ -11,6 +11,11 @@ inline constexpr std::uint32_t kWindowTimeoutMs = 15000;
 // From the close box (or File > Exit) to the end of the process.
 inline constexpr std::uint32_t kExitTimeoutMs = 10000;
 
+// A read of the client area counts once two reads this far apart agree (a
+// repaint is never caught half done); reading gives up after the timeout.
+inline constexpr std::uint32_t kSettleMs = 40;
+inline constexpr std::uint32_t kSettleTimeoutMs = 3000;
+
 // The program's timer makes a new generation every period.
 inline constexpr std::uint64_t kPeriodMs = 1000;
 
