@@ -20,7 +20,7 @@ HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const ch
 std::string MorvaneExePath() {
     const wchar_t* chosen = _wgetenv(L"MORVANE_EXE");
     std::string path = chosen != nullptr && *chosen != L'\0' ? Utf8FromWide(chosen)
-                                                              : std::string(MORVANE_BUILT_EXE);
+                                                             : std::string(MORVANE_BUILT_EXE);
     // CMake writes paths with forward slashes.
     for (char& c : path) {
         c = c == '/' ? '\\' : c;

@@ -61,7 +61,8 @@ bool PrintRow(const SoakSample& s, const std::optional<double>& cpuMsPerSecond) 
                        static_cast<double>(s.elapsedMs) / 1000.0,
                        static_cast<unsigned>(EarliestGeneration(s.elapsedMs)),
                        static_cast<unsigned>(LatestGeneration(s.elapsedMs)), shown.c_str(),
-                       Value(s.residentKb).c_str(), Value(s.gdiObjects).c_str(), Value(s.handles).c_str(), CpuValue(cpuMsPerSecond).c_str(),
+                       Value(s.residentKb).c_str(), Value(s.gdiObjects).c_str(),
+                       Value(s.handles).c_str(), CpuValue(cpuMsPerSecond).c_str(),
                        fault.empty() ? "ok" : fault.c_str()) >= 0 &&
            std::fflush(stdout) == 0;
 }
@@ -124,7 +125,7 @@ int wmain(int argc, wchar_t** argv) {
         static_cast<unsigned long long>(kLagPerMille),
         static_cast<unsigned long long>(kFoundLateMs));
     std::printf("  time/s  expected   shown  resident/kB    GDI  handles  cpu ms/s\n");
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return Fail("cannot write to stdout");
     }
 
@@ -148,8 +149,8 @@ int wmain(int argc, wchar_t** argv) {
         s.handles = resources.Handles();
         const std::optional<double> cpu = resources.CpuMs();
         if (picture.width != kRenderSide || picture.height != kRenderSide) {
-            s.picture = IsWindow(window) ? SoakSample::Picture::kNotRead
-                                         : SoakSample::Picture::kWindowGone;
+            s.picture =
+                IsWindow(window) ? SoakSample::Picture::kNotRead : SoakSample::Picture::kWindowGone;
         } else {
             const std::uint32_t earliest = EarliestGeneration(s.elapsedMs);
             const std::uint32_t latest = LatestGeneration(s.elapsedMs);
@@ -197,7 +198,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("cpu: not readable\n");
     }
     std::printf("verdict: %s\n", verdict.pass ? "PASS" : "FAIL");
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return Fail("cannot write to stdout");
     }
     return verdict.pass ? 0 : 1;

@@ -37,11 +37,10 @@ bool JudgeGrowth(const char* name, const std::vector<SoakSample>& samples, std::
             std::max(growth, static_cast<std::int64_t>(*value) - static_cast<std::int64_t>(*base));
     }
     const bool flat = growth <= margin;
-    lines.push_back(Format("%s: %lld at %.1f s, growth %+lld (margin %lld): %s", name,
-                           static_cast<long long>(*base),
-                           static_cast<double>(samples[baseline].elapsedMs) / 1000.0,
-                           static_cast<long long>(growth), static_cast<long long>(margin),
-                           flat ? "flat" : "GROWS"));
+    lines.push_back(Format(
+        "%s: %lld at %.1f s, growth %+lld (margin %lld): %s", name, static_cast<long long>(*base),
+        static_cast<double>(samples[baseline].elapsedMs) / 1000.0, static_cast<long long>(growth),
+        static_cast<long long>(margin), flat ? "flat" : "GROWS"));
     return flat;
 }
 
@@ -49,12 +48,12 @@ bool JudgeGrowth(const char* name, const std::vector<SoakSample>& samples, std::
 
 std::string PictureFault(const SoakSample& sample) {
     switch (sample.picture) {
-    case SoakSample::Picture::kWindowGone:
-        return "window gone";
-    case SoakSample::Picture::kNotRead:
-        return "no picture";
-    case SoakSample::Picture::kRead:
-        break;
+        case SoakSample::Picture::kWindowGone:
+            return "window gone";
+        case SoakSample::Picture::kNotRead:
+            return "no picture";
+        case SoakSample::Picture::kRead:
+            break;
     }
     if (sample.shown == 0) {
         return "no generation";

@@ -46,7 +46,8 @@ int wmain(int argc, wchar_t** argv) {
             wchar_t* end = nullptr;
             seconds = std::wcstol(value, &end, 10);
             if (end == value || *end != L'\0' || seconds < 1 || seconds > kMaxSeconds) {
-                return Fail("--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds));
+                return Fail("--seconds takes a whole number from 1 to " +
+                            std::to_string(kMaxSeconds));
             }
         } else if (option == L"--output") {
             output = value;
@@ -107,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
         return Fail("Morvane did not end after the close box");
     }
     std::printf("Morvane exited with code %ld\n", static_cast<long>(exitCode));
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return Fail("cannot write to stdout");
     }
     return static_cast<int>(exitCode);

@@ -69,7 +69,8 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("%s: generation %u after %u\n", name.c_str(), shown, previous);
             status = 1;
         } else if (shown > latest) {
-            std::printf("%s: generation %u in frame %d, ahead of the clock\n", name.c_str(), shown, i);
+            std::printf("%s: generation %u in frame %d, ahead of the clock\n", name.c_str(), shown,
+                        i);
             status = 1;
         } else {
             std::printf("%s: generation %u\n", name.c_str(), shown);

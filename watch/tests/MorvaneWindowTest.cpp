@@ -26,7 +26,9 @@ constexpr int kGenerationsKept = 40;
 
 // The exe built with the harness, unless MORVANE_EXE names another build of
 // it (the shipped one, or an installed copy).
-std::string MorvanePath() { return MorvaneExePath(); }
+std::string MorvanePath() {
+    return MorvaneExePath();
+}
 
 ExpectedPictures& Expected() {
     static ExpectedPictures pictures;

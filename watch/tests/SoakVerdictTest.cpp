@@ -84,8 +84,8 @@ TEST(SoakVerdict, FailsOnEachFaultAloneAndPassesOnlyASoundRun) {
              At(s, 5).gdiObjects = 60;
          },
          0, true, "resident memory/kB: 23832 at 10.5 s, growth +0"},
-        {"a counter unreadable after the baseline",
-         [](auto& s) { At(s, 50).handles.reset(); }, 0, false, "handles: not readable at 50.5 s"},
+        {"a counter unreadable after the baseline", [](auto& s) { At(s, 50).handles.reset(); }, 0,
+         false, "handles: not readable at 50.5 s"},
         {"no samples", [](auto& s) { s.clear(); }, 0, false, "pictures: 0 of 0"},
     };
     for (const VerdictCase& c : cases) {
@@ -108,12 +108,12 @@ TEST(SoakVerdict, NamesWhyAPictureIsWrong) {
         const char* fault;
     };
     // At 30.5 s the clock allows generations 29 to 32.
-    for (const Case& c : {Case{Picture::kRead, 31, ""}, Case{Picture::kRead, 29, ""},
-                          Case{Picture::kRead, 32, ""}, Case{Picture::kRead, 28, "lags the clock"},
-                          Case{Picture::kRead, 33, "ahead of the clock"},
-                          Case{Picture::kRead, 0, "no generation"},
-                          Case{Picture::kNotRead, 31, "no picture"},
-                          Case{Picture::kWindowGone, 31, "window gone"}}) {
+    for (const Case& c :
+         {Case{Picture::kRead, 31, ""}, Case{Picture::kRead, 29, ""}, Case{Picture::kRead, 32, ""},
+          Case{Picture::kRead, 28, "lags the clock"},
+          Case{Picture::kRead, 33, "ahead of the clock"}, Case{Picture::kRead, 0, "no generation"},
+          Case{Picture::kNotRead, 31, "no picture"},
+          Case{Picture::kWindowGone, 31, "window gone"}}) {
         SoakSample sample;
         sample.elapsedMs = 30500;
         sample.picture = c.picture;
