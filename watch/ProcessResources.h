@@ -6,12 +6,14 @@
 #include <optional>
 
 // What a running process holds, read from outside as a task manager reads
-// it: resident memory, GDI objects and kernel handles. The process handle
-// needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ access (a handle from
-// CreateProcess has both); it is not owned.
+// it: resident memory, GDI objects, kernel handles and processor time. The
+// process handle needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ access
+// (a handle from CreateProcess has both); `mainThread`, when given, is its
+// first thread, with THREAD_QUERY_INFORMATION. Neither is owned.
 class ProcessResources {
 public:
-    explicit ProcessResources(HANDLE process) : process(process) {}
+    explicit ProcessResources(HANDLE process, HANDLE mainThread = nullptr)
+        : process(process), mainThread(mainThread) {}
 
     // The working set, in KiB. Empty when it cannot be read.
     std::optional<std::uint64_t> ResidentKb() const;
@@ -37,6 +39,14 @@ public:
     // Empty when the table cannot be read.
     std::optional<std::uint32_t> GdiObjectsFromHandleTable() const;
 
+    // The processor time, user and kernel, that the process has used, in
+    // ms: GetProcessTimes, or the main thread's GetThreadTimes where that is
+    // more. Wine answers GetProcessTimes for another process with no user
+    // time at all, while its thread times are right; and a process has used
+    // at least what any of its threads has. Empty when neither is read.
+    std::optional<double> CpuMs() const;
+
 private:
     HANDLE process;
+    HANDLE mainThread;
 };

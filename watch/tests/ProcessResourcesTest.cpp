@@ -1,10 +1,12 @@
 // The counters the soak reads, tried on this very process: objects made here
-// must show up as that many more, and go again when they are freed.
+// must show up as that many more, and go again when they are freed; and the
+// processor time of another process, as the soak reads Morvane's.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ProcessResources.h"
@@ -68,6 +70,30 @@ TEST(ProcessResources, CountsResidentMemory) {
     const auto residentAfter = resources.ResidentKb();
     ASSERT_TRUE(residentAfter.has_value());
     EXPECT_GE(*residentAfter, *residentBefore + 7 * 1024) << static_cast<int>(touched[4096]);
+}
+
+TEST(ProcessResources, CountsTheProcessorTimeOfAnotherProcess) {
+    constexpr DWORD kBusyMs = 1500;
+    constexpr DWORD kReadAfterMs = 1000;
+    std::string commandLine = std::string("\"") + CPU_BURNER + "\" " + std::to_string(kBusyMs);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &child))
+        << "cannot start " << CPU_BURNER << ": error " << GetLastError();
+    const ULONGLONG started = GetTickCount64();
+    Sleep(kReadAfterMs);
+    const auto used = ProcessResources(child.hProcess, child.hThread).CpuMs();
+    const ULONGLONG wall = GetTickCount64() - started;
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    ASSERT_TRUE(used.has_value());
+    // Busy on one processor for all of that time, on a machine that may be
+    // loaded: at least a third of it, and never more than it all.
+    EXPECT_GE(*used, kReadAfterMs / 3.0);
+    EXPECT_LE(*used, static_cast<double>(wall) + 50.0);
 }
 
 }  // namespace

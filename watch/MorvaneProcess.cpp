@@ -1,6 +1,9 @@
 #include "MorvaneProcess.h"
 
+#include <cstdlib>
 #include <vector>
+
+#include "WideText.h"
 
 HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title) {
     HWND candidate = nullptr;
@@ -14,24 +17,28 @@ HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const ch
     return nullptr;
 }
 
-std::string MorvaneExeBesideThisProgram() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    const std::size_t slash = folder.find_last_of("\\/");
-    folder.erase(slash == std::string::npos ? 0 : slash + 1);
-    return folder + "Morvane.exe";
+std::string MorvaneExePath() {
+    const wchar_t* chosen = _wgetenv(L"MORVANE_EXE");
+    std::string path = chosen != nullptr && *chosen != L'\0' ? Utf8FromWide(chosen)
+                                                             : std::string(MORVANE_BUILT_EXE);
+    // CMake writes paths with forward slashes.
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
 }
 
 MorvaneProcess::MorvaneProcess(const std::string& exePath) {
-    // CreateProcessA may write into the command line, so it gets its own copy.
-    std::string commandLine = "\"" + exePath + "\"";
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup{};
+    // CreateProcessW may write into the command line, so it gets its own copy.
+    const std::wstring path = WideFromUtf8(exePath);
+    std::wstring commandLine = L"\"" + path + L"\"";
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(exePath.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(path.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        startError = SystemReason(GetLastError());
         process = PROCESS_INFORMATION{};
     }
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "Timing.h"
+
 // A window's client area as it stands on the screen: width x height pixels,
 // rows from the top, 3 bytes each (red, green, blue), like RenderGeneration.
 struct ClientPicture {
@@ -32,4 +34,5 @@ ClientPicture CaptureClientArea(HWND window);
 // Captures until two reads `settleMs` apart agree, so a picture caught in
 // the middle of a repaint is never returned. Gives up after `timeoutMs`
 // and returns an empty picture.
-ClientPicture CaptureSettledClientArea(HWND window, DWORD settleMs = 40, DWORD timeoutMs = 3000);
+ClientPicture CaptureSettledClientArea(HWND window, DWORD settleMs = kSettleMs,
+                                       DWORD timeoutMs = kSettleTimeoutMs);

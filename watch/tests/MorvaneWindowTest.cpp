@@ -7,35 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Generations.h"
+#include "ExpectedPictures.h"
 #include "MorvaneProcess.h"
 #include "PngWriter.h"
 #include "Render.h"
 #include "ScreenCapture.h"
+#include "Timing.h"
 
 namespace {
 
-constexpr DWORD kWindowTimeoutMs = 15000;
-constexpr DWORD kExitTimeoutMs = 10000;
+// How far a picture is looked for among the generations.
 constexpr int kGenerationsKept = 40;
 
-// The exe built beside these tests, unless MORVANE_EXE names another build
-// of it (the shipped one, or an installed copy).
+// The exe built with the harness, unless MORVANE_EXE names another build of
+// it (the shipped one, or an installed copy).
 std::string MorvanePath() {
-    const char* chosen = std::getenv("MORVANE_EXE");
-    std::string path = chosen != nullptr && *chosen != '\0' ? chosen : MORVANE_EXE;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    return MorvaneExePath();
 }
 
-const std::vector<std::vector<std::uint8_t>>& Generations() {
-    static const auto pictures = RenderGenerations(kGenerationsKept);
+ExpectedPictures& Expected() {
+    static ExpectedPictures pictures;
     return pictures;
 }
 
@@ -63,10 +59,9 @@ bool ShowsOutside(const ClientPicture& picture, const std::vector<std::uint8_t>&
 
 // The generation (1-based) that the window shows outside `hidden`, or 0.
 int ShownGeneration(const ClientPicture& picture, const RECT& hidden = RECT{}) {
-    const auto& pictures = Generations();
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (ShowsOutside(picture, pictures[i], hidden)) {
-            return static_cast<int>(i) + 1;
+    for (int g = 1; g <= kGenerationsKept; ++g) {
+        if (ShowsOutside(picture, Expected().Picture(g), hidden)) {
+            return g;
         }
     }
     return 0;
@@ -100,7 +95,7 @@ RECT CoveredBy(HWND window, HWND cover) {
 bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, HWND cover = nullptr) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
-        if (ShowsOutside(CaptureClientArea(window), Generations()[wanted - 1],
+        if (ShowsOutside(CaptureClientArea(window), Expected().Picture(wanted),
                          CoveredBy(window, cover))) {
             return true;
         }
@@ -237,12 +232,9 @@ TEST_F(MorvaneTest, ShowsGenerationOneThenGenerationTwoAfterTheTick) {
 }
 
 TEST_F(MorvaneTest, GenerationsKeepTimeWithTheOneSecondTimer) {
-    // Ticks come late on a loaded machine, never early; the window may have
-    // been on screen a while before it was found. So the generation shown
-    // may lag the clock freely, but never lead it by more than the half
-    // period allowed for finding the window.
-    constexpr ULONGLONG kPeriodMs = 1000;
-    constexpr ULONGLONG kFoundLateMs = 500;
+    // The clock rule: the generation shown may lag the clock freely, but
+    // never lead it by more than the half period allowed for finding the
+    // window.
     constexpr ULONGLONG kWatchMs = 3500;
     int shown = 0;
     ULONGLONG elapsed = 0;
@@ -254,7 +246,7 @@ TEST_F(MorvaneTest, GenerationsKeepTimeWithTheOneSecondTimer) {
                           << SavedForDiagnosis(picture);
         ASSERT_GE(now, shown) << "generations went back";
         shown = now;
-        const auto latest = static_cast<int>(1 + (elapsed + kFoundLateMs) / kPeriodMs);
+        const auto latest = static_cast<int>(LatestGeneration(elapsed));
         ASSERT_LE(shown, latest) << "generation " << shown << " after only " << elapsed
                                  << " ms: the timer runs fast";
         Sleep(100);

@@ -3,6 +3,7 @@
 #include <psapi.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +23,14 @@ bool ReadFrom(HANDLE process, std::uintptr_t address, void* buffer, std::size_t 
     return ReadProcessMemory(process, reinterpret_cast<const void*>(address), buffer, size,
                              &read) &&
            read == size;
+}
+
+// User plus kernel time, in ms, from the two FILETIMEs (100 ns units).
+double CpuMsOf(const FILETIME& kernel, const FILETIME& user) {
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
 }
 
 }  // namespace
@@ -110,4 +119,16 @@ std::optional<std::uint32_t> ProcessResources::GdiObjectsFromHandleTable() const
         }
     }
     return live;
+}
+
+std::optional<double> ProcessResources::CpuMs() const {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    std::optional<double> used;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        used = CpuMsOf(kernel, user);
+    }
+    if (mainThread != nullptr && GetThreadTimes(mainThread, &created, &exited, &kernel, &user)) {
+        used = std::max(used.value_or(0.0), CpuMsOf(kernel, user));
+    }
+    return used;
 }

@@ -8,22 +8,26 @@
 // title; null when it has none.
 HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title);
 
-// The path of Morvane.exe in the folder of the running program, where the
-// build puts the helpers beside it.
-std::string MorvaneExeBesideThisProgram();
+// The Morvane.exe the harness drives (UTF-8, a Windows path): MORVANE_EXE
+// from the environment when it is set (the shipped exe, an installed copy),
+// otherwise the one built with the harness.
+std::string MorvaneExePath();
 
 // One started copy of Morvane.exe, seen from outside as a user's tools see
 // it: its process and its main window. Ends the process on destruction if it
 // is still running, so a failed check never leaves a program behind.
 class MorvaneProcess {
 public:
-    // Starts `exePath` (a Windows path). Check Started() afterwards.
+    // Starts `exePath` (a Windows path, UTF-8). Check Started() afterwards;
+    // StartError() then says why it failed.
     explicit MorvaneProcess(const std::string& exePath);
     MorvaneProcess(const MorvaneProcess&) = delete;
     MorvaneProcess& operator=(const MorvaneProcess&) = delete;
     virtual ~MorvaneProcess();
 
     bool Started() const { return process.hProcess != nullptr; }
+    // The system's reason when the process could not be started.
+    const std::string& StartError() const { return startError; }
 
     // Waits up to `timeoutMs` for this process's visible top-level window of
     // class "_VellixWndCls" titled "Morvane". Null when none appeared.
@@ -40,8 +44,11 @@ public:
     // The process's handle, with every access right; still owned here.
     HANDLE ProcessHandle() const { return process.hProcess; }
     DWORD ThreadId() const { return process.dwThreadId; }
+    // Its first thread's handle, with every access right; still owned here.
+    HANDLE ThreadHandle() const { return process.hThread; }
 
 private:
     PROCESS_INFORMATION process{};
     bool ended = false;
+    std::string startError;
 };
