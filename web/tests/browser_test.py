@@ -135,6 +135,11 @@ class Browser:
         return self._call("POST", "/session/%s/execute/sync" % self.session,
                           {"script": script, "args": list(args)})
 
+    def cdp(self, command, params=None):
+        """Sends one DevTools protocol command to the current page."""
+        return self._call("POST", "/session/%s/goog/cdp/execute" % self.session,
+                          {"cmd": command, "params": params or {}})
+
     def close(self):
         if self.session is not None:
             with contextlib.suppress(Exception):
