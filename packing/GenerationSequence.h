@@ -24,9 +24,13 @@ public:
     std::uint32_t Generation() const { return generation; }
     std::uint32_t ColourOffset() const { return colourOffset; }
     const PackRectList& Rects() const { return rects; }
+    // The same generation's rectangles as they were drawn, before packing:
+    // what PackRectsSteps takes to show the packing part-way.
+    const PackRectList& Unpacked() const { return unpacked; }
 
 private:
     PackRectList rects;
+    PackRectList unpacked;
     std::uint32_t colourOffset = 0;
     std::uint32_t generation = 0;
 };

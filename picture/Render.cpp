@@ -4,49 +4,31 @@
 
 namespace {
 
-// The pixels of `rect` inside the square, as half-open bounds: right and
-// bottom edges excluded, as FillRect has them.
-struct Clip {
-    std::int64_t left, top, right, bottom;
-};
+// Positions are signed 32-bit: no square reaches further.
+constexpr std::int64_t kFurthest = 0x7FFFFFFF;
 
-Clip ClipToSquare(const PackRect& rect, std::int64_t side) {
-    return {std::max<std::int64_t>(rect.x, 0), std::max<std::int64_t>(rect.y, 0),
-            std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, side),
-            std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, side)};
-}
-
-void Fill(std::vector<std::uint8_t>& indices, std::int64_t side, std::int64_t left,
-          std::int64_t top, std::int64_t right, std::int64_t bottom, std::uint8_t index) {
-    for (std::int64_t y = top; y < bottom; ++y) {
-        for (std::int64_t x = left; x < right; ++x) {
+void Fill(std::vector<std::uint8_t>& indices, std::int64_t side, const PackRect& area,
+          std::uint8_t index) {
+    for (std::int64_t y = area.y; y < std::int64_t{area.y} + area.height; ++y) {
+        for (std::int64_t x = area.x; x < std::int64_t{area.x} + area.width; ++x) {
             indices[static_cast<std::size_t>(y * side + x)] = index;
         }
     }
 }
 
-// Its four edges, each where it lies inside the square.
-void Outline(std::vector<std::uint8_t>& indices, std::int64_t side, const PackRect& rect) {
-    if (rect.width == 0 || rect.height == 0) {
-        return;
+PackRect Clip(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
+              std::int64_t side) {
+    const std::int64_t square = std::min(side, kFurthest);
+    const std::int64_t clippedLeft = std::max<std::int64_t>(left, 0);
+    const std::int64_t clippedTop = std::max<std::int64_t>(top, 0);
+    const std::int64_t right = std::min(left + width, square);
+    const std::int64_t bottom = std::min(top + height, square);
+    if (right <= clippedLeft || bottom <= clippedTop) {
+        return {0, 0, 0, 0};
     }
-    const std::int64_t left = rect.x;
-    const std::int64_t top = rect.y;
-    const std::int64_t right = left + rect.width;  // one past the last column
-    const std::int64_t bottom = top + rect.height;
-    const Clip inside = ClipToSquare(rect, side);
-    if (top >= 0 && top < side) {
-        Fill(indices, side, inside.left, top, inside.right, top + 1, kOutlineIndex);
-    }
-    if (bottom - 1 >= 0 && bottom - 1 < side) {
-        Fill(indices, side, inside.left, bottom - 1, inside.right, bottom, kOutlineIndex);
-    }
-    if (left >= 0 && left < side) {
-        Fill(indices, side, left, inside.top, left + 1, inside.bottom, kOutlineIndex);
-    }
-    if (right - 1 >= 0 && right - 1 < side) {
-        Fill(indices, side, right - 1, inside.top, right, inside.bottom, kOutlineIndex);
-    }
+    return {static_cast<std::uint32_t>(right - clippedLeft),
+            static_cast<std::uint32_t>(bottom - clippedTop),
+            static_cast<std::int32_t>(clippedLeft), static_cast<std::int32_t>(clippedTop)};
 }
 
 std::uint32_t ColourOf(std::uint8_t index) {
@@ -54,6 +36,30 @@ std::uint32_t ColourOf(std::uint8_t index) {
 }
 
 }  // namespace
+
+PackRect ClipToSquare(const PackRect& rect, std::uint32_t side) {
+    return Clip(rect.x, rect.y, rect.width, rect.height, side);
+}
+
+std::vector<PackRect> OutlineEdges(const PackRect& rect, std::uint32_t side) {
+    const std::int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    std::vector<PackRect> edges;
+    if (w == 0 || h == 0) {
+        return edges;
+    }
+    const PackRect candidates[] = {
+        Clip(x, y, w, 1, side),
+        h > 1 ? Clip(x, y + h - 1, w, 1, side) : PackRect{},
+        h > 2 ? Clip(x, y + 1, 1, h - 2, side) : PackRect{},
+        h > 2 && w > 1 ? Clip(x + w - 1, y + 1, 1, h - 2, side) : PackRect{},
+    };
+    for (const PackRect& edge : candidates) {
+        if (edge.width > 0) {
+            edges.push_back(edge);
+        }
+    }
+    return edges;
+}
 
 std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
                                                   std::uint32_t colourOffset,
@@ -64,12 +70,13 @@ std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
     for (std::size_t i = 0; i < drawn; ++i) {
         const auto index = static_cast<std::uint8_t>(
             PaletteIndex(colourOffset, static_cast<std::uint32_t>(i)));
-        const Clip clip = ClipToSquare(rects[i], side);
-        Fill(indices, side, clip.left, clip.top, clip.right, clip.bottom, index);
+        Fill(indices, side, ClipToSquare(rects[i], view.side), index);
     }
     if (view.outlines != nullptr) {
         for (const PackRect& outline : *view.outlines) {
-            Outline(indices, side, outline);
+            for (const PackRect& edge : OutlineEdges(outline, view.side)) {
+                Fill(indices, side, edge, kOutlineIndex);
+            }
         }
     }
     return indices;

@@ -29,6 +29,15 @@ struct RenderView {
     const std::vector<PackRect>* outlines = nullptr;
 };
 
+// The part of `rect` inside the side x side square, right and bottom edges
+// excluded as FillRect has them; width and height 0 when nothing is inside.
+PackRect ClipToSquare(const PackRect& rect, std::uint32_t side);
+
+// The pixels of `rect`'s 1-pixel outline (its inside edge) that lie in the
+// square, as at most four rectangles that do not overlap: the top row, the
+// bottom row, then the columns between them on the left and the right.
+std::vector<PackRect> OutlineEdges(const PackRect& rect, std::uint32_t side);
+
 // Paints rectangles as the program's window paints a generation: a white
 // square, then the first view.drawn rectangles of `rects` in list order,
 // each filled with palette entry (colourOffset + position in the list)

@@ -39,16 +39,23 @@ namespace {
 struct Generation {
     PackRectList rects;
     std::uint32_t colourOffset;
+    PackRectList drawn;
 };
 
 // The program's own way there: every generation made and packed in turn.
 Generation MadeOneByOne(std::uint32_t wanted, std::uint32_t seed = 0) {
     RandomSource::Seed(seed);
-    Generation made{{}, 0};
+    Generation made{{}, 0, {}};
     for (std::uint32_t g = 1; g <= wanted; ++g) {
         GenerateRects(made.rects);
         made.colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
     }
+    // The last generation's draws again, unpacked; the source ends where
+    // the loop left it.
+    RandomSource::Seed(seed);
+    RandomSource::Discard(std::uint64_t{wanted - 1} * (kDrawsPerRectSet + 1));
+    FillRandomRects(made.drawn);
+    RandomSource::Next();
     return made;
 }
 
@@ -73,6 +80,7 @@ TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
             EXPECT_EQ(sequence.Generation(), wanted);
             EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
             ExpectSame(sequence.Rects(), expected.rects);
+            ExpectSame(sequence.Unpacked(), expected.drawn);
         }
     }
 }
@@ -93,6 +101,7 @@ TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     EXPECT_EQ(sequence.Generation(), 4u);
     EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
     ExpectSame(sequence.Rects(), expected.rects);
+    ExpectSame(sequence.Unpacked(), expected.drawn);
 }
 
 TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {

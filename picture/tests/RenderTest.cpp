@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,38 @@ TEST(PaletteTest, IndexCountsOnFromTheOffsetAndWrapsLikeTheUnsignedCounter) {
     }
     EXPECT_EQ(EntryRgb(12), (Rgb{0x7F, 0x7F, 0x00}));
     EXPECT_EQ(EntryRgb(0), (Rgb{0x00, 0x00, 0xFF}));
+}
+
+// The colours the program must paint, in the order of the colour rule,
+// written out here rather than taken from the table that everything paints
+// with: comparing the window, the tool and the page with each other cannot
+// see two entries swapped.
+TEST(PaletteTest, EveryEntryIsTheColourThatMustBePainted) {
+    const struct {
+        const char* name;
+        std::uint32_t colour;  // COLORREF, 0x00BBGGRR
+    } expected[] = {
+        {"blue", 0x00FF0000},       {"green", 0x0000FF00},     {"red", 0x000000FF},
+        {"magenta", 0x00FF00FF},    {"cyan", 0x00FFFF00},      {"yellow", 0x0000FFFF},
+        {"black", 0x00000000},      {"dark blue", 0x007F0000}, {"dark green", 0x00007F00},
+        {"dark red", 0x0000007F},   {"purple", 0x007F007F},    {"teal", 0x007F7F00},
+        {"olive", 0x00007F7F},      {"grey", 0x007F7F7F},
+    };
+    ASSERT_EQ(kPalette.size(), std::size(expected));
+    // One pixel in each colour, in list order from offset 0.
+    PackRectList rects;
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        rects.push_back({1, 1, static_cast<std::int32_t>(i), 0});
+    }
+    const std::vector<std::uint8_t> rgb = RenderGeneration(rects, 0);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(kPalette[i], expected[i].colour);
+        const std::uint32_t c = expected[i].colour;
+        EXPECT_EQ(PixelAt(rgb, static_cast<int>(i), 0),
+                  (Rgb{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8 & 0xFF),
+                       static_cast<std::uint8_t>(c >> 16 & 0xFF)}));
+    }
 }
 
 TEST(RenderTest, FillsInListOrderFromTheOffsetAndUnplacedTakeTheirTurn) {
@@ -177,6 +210,37 @@ TEST(RenderTest, AViewOfAnySideFirstRectanglesAndOutlinesAfterThem) {
             ASSERT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), expected) << i;
             ASSERT_EQ((Rgb{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]}), expected) << i;
             ASSERT_EQ(rgba[i * 4 + 3], 0xFF) << i;
+        }
+    }
+}
+
+TEST(RenderTest, OutlineEdgesTileTheInsideEdgeOnce) {
+    const struct {
+        PackRect rect;
+        std::uint32_t side;
+        std::vector<PackRect> edges;
+    } cases[] = {
+        {{1, 1, 2, 3}, 8, {{1, 1, 2, 3}}},
+        {{4, 1, 2, 3}, 8, {{4, 1, 2, 3}}},
+        {{1, 4, 2, 3}, 8, {{1, 1, 2, 3}, {1, 1, 2, 6}, {1, 2, 2, 4}}},
+        {{2, 2, 0, 0}, 8, {{2, 1, 0, 0}, {2, 1, 0, 1}}},
+        {{3, 3, 0, 0}, 8, {{3, 1, 0, 0}, {3, 1, 0, 2}, {1, 1, 0, 1}, {1, 1, 2, 1}}},
+        {{0, 5, 1, 1}, 8, {}},
+        // Clipped: only what lies inside is left.
+        {{4, 4, 6, 6}, 8, {{2, 1, 6, 6}, {1, 1, 6, 7}}},
+        {{5, 5, -2, -2}, 8, {{3, 1, 0, 2}, {1, 2, 2, 0}}},
+        {{4, 4, 9, 9}, 8, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.width << "x" << c.rect.height << " at "
+                                        << c.rect.x << "," << c.rect.y);
+        const std::vector<PackRect> edges = OutlineEdges(c.rect, c.side);
+        ASSERT_EQ(edges.size(), c.edges.size());
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(edges[i].width, c.edges[i].width) << i;
+            EXPECT_EQ(edges[i].height, c.edges[i].height) << i;
+            EXPECT_EQ(edges[i].x, c.edges[i].x) << i;
+            EXPECT_EQ(edges[i].y, c.edges[i].y) << i;
         }
     }
 }
