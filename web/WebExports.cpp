@@ -17,7 +17,6 @@
 #include "GenerationSequence.h"
 #include "Packing.h"
 #include "Palette.h"
-#include "RandomSource.h"
 #include "RectListText.h"
 #include "Render.h"
 
@@ -32,7 +31,6 @@ constexpr std::uint32_t kAllSteps = 0xFFFFFFFF;
 
 GenerationSequence sequence;
 bool showingList = false;
-std::uint32_t seed = 0;
 PackRectList ownList;  // the visitor's list as written, before packing
 std::uint32_t ownSide = kRenderSide;
 
@@ -63,28 +61,13 @@ std::uint32_t ColourOffset() {
     return showingList ? 0 : sequence.ColourOffset();
 }
 
-// The current generation's rectangles as drawn, before packing. The sequence
-// keeps only the packed list, so they are drawn again from the seed; the
-// colour offset's draw follows, so the random source ends where the sequence
-// left it and the next generation is the sequence's own.
-void RedrawGeneration(PackRectList& list) {
-    RandomSource::Seed(seed);
-    RandomSource::Discard(std::uint64_t{sequence.Generation() - 1} * (kDrawsPerRectSet + 1));
-    FillRandomRects(list);
-    RandomSource::Next();
-}
-
 // The list as painted: the full packing as it is when no step or outline is
 // asked for, or a packing of its own otherwise.
 const PackRectList& PackedView() {
     if (!showingList && step == kAllSteps && !outlines) {
         return sequence.Rects();
     }
-    if (showingList) {
-        stepped = ownList;
-    } else {
-        RedrawGeneration(stepped);
-    }
+    stepped = showingList ? ownList : sequence.Unpacked();
     PackRectsSteps(stepped, Side(), step, outlines ? &leaves : nullptr);
     return stepped;
 }
@@ -168,11 +151,10 @@ void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::u
 
 extern "C" {
 
-// Seeds `seedValue` and makes generation `generation` (1 or more). 1 on
+// Seeds `seed` and makes generation `generation` (1 or more). 1 on
 // success, 0 when memory ran out.
-EMSCRIPTEN_KEEPALIVE int MorvaneStart(std::uint32_t generation, std::uint32_t seedValue) {
+EMSCRIPTEN_KEEPALIVE int MorvaneStart(std::uint32_t generation, std::uint32_t seed) {
     showingList = false;
-    seed = seedValue;
     return sequence.Start(generation, seed) ? 1 : 0;
 }
 
