@@ -27,6 +27,7 @@ import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
+import zlib
 
 MAX_GENERATION = 100000
 MAX_SEED = 2**31 - 1
@@ -166,12 +167,13 @@ class Browser:
 # What the page shows, read in one go so that no tick falls between.
 READ_PAGE = """
 const canvas = document.getElementById("picture");
+const text = (id) => (document.getElementById(id) || {}).textContent;
 const result = {
   generation: Number(canvas.dataset.generation || 0),
   state: canvas.dataset.state || "",
-  message: document.getElementById("message").textContent,
-  figures: document.getElementById("figures").textContent,
-  announced: document.getElementById("announce").textContent,
+  message: text("message"),
+  figures: text("figures"),
+  announced: text("announce"),
   placed: Number(canvas.dataset.placed),
   unplaced: Number(canvas.dataset.unplaced),
   covered: Number(canvas.dataset.covered),
@@ -244,7 +246,7 @@ def press(*keys):
 
 def list_file(items):
     """A list file for the tool holding `items` (the address's form), one a line."""
-    path = os.path.join(ARGS.work, "list-%08x.txt" % (hash(items) & 0xFFFFFFFF))
+    path = os.path.join(ARGS.work, "list-%08x.txt" % zlib.crc32(items.encode()))
     with open(path, "w") as out:
         out.write("\n".join(items.split(",")) + "\n")
     return path
@@ -340,8 +342,9 @@ class ViewTest(PageCase):
 
     def test_views_equal_the_native_tool(self):
         views = [
-            ("?rects=%s&side=100" % urllib.parse.quote(LIST, safe=","),
-             ("--input", list_file(LIST), "--side", "100")),
+            # 99 x 99 pixels are no whole number of 16-pixel runs.
+            ("?rects=%s&side=99" % urllib.parse.quote(LIST, safe=","),
+             ("--input", list_file(LIST), "--side", "99")),
             ("?rects=%s&side=100&step=5&leaves=1" % urllib.parse.quote(LIST, safe=","),
              ("--input", list_file(LIST), "--side", "100", "--step", "5", "--leaves")),
             ("?rects=%s" % LIST.replace(" ", ""), ("--input", list_file(LIST))),
