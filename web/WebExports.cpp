@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "GenerationSequence.h"
