@@ -219,11 +219,18 @@ std::FILE* OpenDirectly(const std::string& path) {
 #endif
 }
 
-void RemoveFile(const std::string& path) {
+// Called from the destructor, also while a failed allocation unwinds: it
+// must not allocate, so the wide name goes into a buffer on the stack that
+// holds the longest name Windows takes.
+void RemoveFile(const std::string& path) noexcept {
 #ifdef _WIN32
-    std::wstring wide;
-    if (Widen(path, wide)) {
-        _wremove(wide.c_str());
+    static constexpr int kLongestName = 32768;
+    wchar_t wide[kLongestName];
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                         static_cast<int>(path.size()), wide, kLongestName - 1);
+    if (size > 0) {
+        wide[size] = L'\0';
+        _wremove(wide);
     }
 #else
     unlink(path.c_str());

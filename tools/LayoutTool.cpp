@@ -85,11 +85,19 @@ constexpr std::string_view kHelp =
     "  --version        show the version and exit\n"
     "\n"
     "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
+#ifndef _WIN32
     "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
+#endif
     "Exit codes: 0 written; 1 the output could not be written or memory ran out;\n"
     "2 bad input (a bad line of a list: FILE:LINE: and the problem); 3 --gif in a\n"
     "build without giflib. A closed pipe ends the run silently by SIGPIPE (141 in a\n"
     "shell).\n";
+
+#ifdef _WIN32
+constexpr std::string_view kStandardOutputHint = "";
+#else
+constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
+#endif
 
 struct BadInput {
     std::string problem;
@@ -170,10 +178,10 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
             throw BadInput{std::string(name) + " needs a value"};
         }
         // "-" would mean standard output to many; a file of that name is
-        // what nobody wants. Standard output is /dev/stdout.
+        // what nobody wants.
         if (spec->takes == Takes::File && value == "-") {
-            throw BadInput{std::string(name) +
-                           " needs a file name, not '-' (for standard output, give /dev/stdout)"};
+            throw BadInput{std::string(name) + " needs a file name, not '-'" +
+                           std::string(kStandardOutputHint)};
         }
         given.Add(spec->name, std::move(value));
     }
@@ -462,6 +470,11 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     } else {
         PrintText(text, view, options.step.has_value());
     }
+    // A string stream takes a failed allocation as a failed write and goes
+    // on, quietly short of the rest.
+    if (!text) {
+        throw std::bad_alloc();
+    }
     return WriteText(out, err, text.str());
 }
 
@@ -497,8 +510,10 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
     }
     return kLayoutOk;
 #else
+    // Refused before this, in Run.
     (void)options;
     (void)view;
+    (void)err;
     return kLayoutNoGif;
 #endif
 }
@@ -523,6 +538,7 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
     return kLayoutOk;
 #else
     (void)options;
+    (void)err;
     (void)terminal;
     return kLayoutNoGif;
 #endif
@@ -573,8 +589,14 @@ bool ReadInput(const std::string& name, std::istream* standardInput, std::string
     errno = 0;
     if (name != "-") {
         // Names are UTF-8, on Windows too.
-        file.open(std::filesystem::path(std::u8string(name.begin(), name.end())),
-                  std::ios::binary);
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        // A folder opens as a stream on some systems and reads as nothing.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            problem = std::strerror(EISDIR);
+            return false;
+        }
+        file.open(path, std::ios::binary);
         in = &file;
         if (!file.is_open()) {
             problem = errno != 0 ? std::strerror(errno) : "it cannot be opened";
@@ -672,10 +694,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     return PrintGenerations(options, out, err, terminal);
 }
 
-}  // namespace
-
-int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                  const LayoutTerminal& terminal) {
+int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               const LayoutTerminal& terminal) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -696,8 +716,15 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         }
         return kLayoutOk;
     }
+    return Run(options, out, err, terminal);
+}
+
+}  // namespace
+
+int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                  const LayoutTerminal& terminal) {
     try {
-        return Run(options, out, err, terminal);
+        return RunOrThrow(argc, argv, out, err, terminal);
     } catch (const std::bad_alloc&) {
         // Every output file is removed as its writer goes; text on stdout
         // is made whole before it is written, except the rows of
