@@ -364,7 +364,7 @@ class ViewTest(PageCase):
                 self.assertShowsNative(shown, *tool_args)
                 self.assertIn("%d placed, %d not placed" % (shown["placed"], shown["unplaced"]),
                               shown["figures"])
-                self.assertIn("Your list" if "rects" in query else "Generation ",
+                self.assertIn("your list" if "rects" in query else "Generation ",
                               shown["figures"])
 
     def test_live_view_from_another_seed(self):
