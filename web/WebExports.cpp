@@ -1,24 +1,160 @@
 // The functions the page calls. Plain C names and numbers, and pointers into
 // the module's memory for the arrays, which the page reads in place.
+//
+// The module holds one view: a generation of a seed, or a list of the
+// visitor's own, packed into its square as far as a step, with or without
+// the outlines of the free leaves, and the picture of it as canvas pixels.
 #include <emscripten/emscripten.h>
+#include <wasm_simd128.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "GenerationSequence.h"
+#include "Packing.h"
 #include "Palette.h"
+#include "RectListText.h"
+#include "Render.h"
 
 namespace {
 
+// The largest square the page shows, and the largest backing store it
+// gives the canvas per side, in device pixels: 64 MB of pixels at most.
+constexpr std::uint32_t kMaxPageSide = 4096;
+constexpr std::uint32_t kMaxBackingSide = 4096;
+// A step of kAllSteps packs the whole list.
+constexpr std::uint32_t kAllSteps = 0xFFFFFFFF;
+
 GenerationSequence sequence;
+bool showingList = false;
+PackRectList ownList;  // the visitor's list as written, before packing
+std::uint32_t ownSide = kRenderSide;
+
+std::uint32_t step = kAllSteps;
+bool outlines = false;
+
+// What the last paint showed.
+PackRectList stepped;  // a packing stopped at the step, or with its leaves
+std::vector<PackRect> leaves;
+std::vector<std::uint32_t> pixels;  // RGBA bytes as the canvas takes them
+std::uint32_t placed = 0;
+std::uint32_t unplaced = 0;
+double covered = 0;
+
+std::string text;     // a list the page hands in
+std::string problem;  // why the last list was refused
+
+std::uint32_t Side() {
+    return showingList ? ownSide : kRenderSide;
+}
+
+std::size_t Length() {
+    return showingList ? ownList.size() : sequence.Rects().size();
+}
+
+std::uint32_t ColourOffset() {
+    // A list of one's own is painted from the palette's first colour.
+    return showingList ? 0 : sequence.ColourOffset();
+}
+
+// The list as painted: the full packing as it is when no step or outline is
+// asked for, or a packing of its own otherwise.
+const PackRectList& PackedView() {
+    if (!showingList && step == kAllSteps && !outlines) {
+        return sequence.Rects();
+    }
+    stepped = showingList ? ownList : sequence.Unpacked();
+    PackRectsSteps(stepped, Side(), step, outlines ? &leaves : nullptr);
+    return stepped;
+}
+
+// One table lookup per pixel, 16 at a time: every index is below 16, so one
+// byte shuffle per colour channel turns 16 indices into 16 channel values.
+std::size_t ExpandSixteens(const std::uint8_t* in, std::size_t count, std::uint32_t* out,
+                           const std::uint32_t (&colours)[16]) {
+    alignas(16) std::uint8_t channel[3][16];
+    for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            channel[c][i] = static_cast<std::uint8_t>(colours[i] >> (8 * c));
+        }
+    }
+    const v128_t red = wasm_v128_load(channel[0]);
+    const v128_t green = wasm_v128_load(channel[1]);
+    const v128_t blue = wasm_v128_load(channel[2]);
+    const v128_t opaque = wasm_i8x16_splat(static_cast<std::int8_t>(0xFF));
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) {
+        const v128_t indices = wasm_v128_load(in + done);
+        const v128_t r = wasm_i8x16_swizzle(red, indices);
+        const v128_t g = wasm_i8x16_swizzle(green, indices);
+        const v128_t b = wasm_i8x16_swizzle(blue, indices);
+        const v128_t rgLow = wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                                6, 22, 7, 23);
+        const v128_t rgHigh = wasm_i8x16_shuffle(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                 13, 29, 14, 30, 15, 31);
+        const v128_t baLow = wasm_i8x16_shuffle(b, opaque, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                5, 21, 6, 22, 7, 23);
+        const v128_t baHigh = wasm_i8x16_shuffle(b, opaque, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                 28, 13, 29, 14, 30, 15, 31);
+        std::uint32_t* at = out + done;
+        wasm_v128_store(at, wasm_i16x8_shuffle(rgLow, baLow, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(at + 4, wasm_i16x8_shuffle(rgLow, baLow, 4, 12, 5, 13, 6, 14, 7, 15));
+        wasm_v128_store(at + 8, wasm_i16x8_shuffle(rgHigh, baHigh, 0, 8, 1, 9, 2, 10, 3, 11));
+        wasm_v128_store(at + 12,
+                        wasm_i16x8_shuffle(rgHigh, baHigh, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    return done;
+}
+
+// The renderer's palette indices as canvas pixels, each square pixel as
+// `scale` x `scale` of them, so that edges stay sharp on a screen with
+// `scale` device pixels per CSS pixel.
+void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::uint32_t scale) {
+    // RGBA in memory order is 0xAABBGGRR in a little-endian word: COLORREF
+    // with its top byte opaque.
+    static_assert(kBackgroundIndex < 16, "the colour table fits one shuffle");
+    std::uint32_t colours[16] = {};
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        colours[i] = kPalette[i] | 0xFF000000u;
+    }
+    colours[kBackgroundIndex] = kBackgroundColour | 0xFF000000u;
+    const std::size_t width = std::size_t{side} * scale;
+    pixels.resize(width * width);
+    std::uint32_t* out = pixels.data();
+    const std::uint8_t* in = indices.data();
+    if (scale == 1) {
+        for (std::size_t i = ExpandSixteens(in, indices.size(), out, colours);
+             i < indices.size(); ++i) {
+            out[i] = colours[in[i]];
+        }
+        return;
+    }
+    for (std::uint32_t y = 0; y < side; ++y, in += side) {
+        std::uint32_t* row = out;
+        for (std::uint32_t x = 0; x < side; ++x) {
+            const std::uint32_t colour = colours[in[x]];
+            for (std::uint32_t i = 0; i < scale; ++i) {
+                *out++ = colour;
+            }
+        }
+        for (std::uint32_t i = 1; i < scale; ++i, out += width) {
+            std::copy(row, row + width, out);
+        }
+    }
+}
 
 }  // namespace
 
 extern "C" {
 
-// Seeds 0 and makes generation `generation` (1 or more). 1 on success, 0 when
-// memory ran out.
-EMSCRIPTEN_KEEPALIVE int MorvaneStart(std::uint32_t generation) {
-    return sequence.Start(generation) ? 1 : 0;
+// Seeds `seed` and makes generation `generation` (1 or more). 1 on
+// success, 0 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int MorvaneStart(std::uint32_t generation, std::uint32_t seed) {
+    showingList = false;
+    return sequence.Start(generation, seed) ? 1 : 0;
 }
 
 // The next generation, as the program's timer makes it. 1 on success, 0 when
@@ -31,32 +167,150 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneGeneration() {
     return sequence.Generation();
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneColourOffset() {
-    return sequence.ColourOffset();
+// Room for a list of `length` bytes, which the page writes in before calling
+// MorvaneLoadList. Null when memory ran out.
+EMSCRIPTEN_KEEPALIVE char* MorvaneTextBuffer(std::uint32_t length) {
+    try {
+        text.assign(length, '\0');
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return text.data();
 }
 
-// The rectangles in painting order: width, height, x, y per rectangle, as
-// four 32-bit words (width and height unsigned, x and y signed).
-EMSCRIPTEN_KEEPALIVE const PackRect* MorvaneRects() {
-    return sequence.Rects().data();
+// Reads the list in the text buffer, items separated by `separator` (a
+// newline as in the tool's files, a comma as in an address), to be packed
+// into a side x side square. 1 when it is now the view; 0 when it was
+// refused, with MorvaneProblem saying why and the view unchanged.
+EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(std::uint32_t side, char separator) {
+    problem.clear();
+    if (side < 1 || side > kMaxPageSide) {
+        problem = "the side must be from 1 to " + std::to_string(kMaxPageSide);
+        return 0;
+    }
+    try {
+        PackRectList list;
+        RectListProblem refused;
+        if (!ParseRectList(text, list, refused, separator)) {
+            problem = (separator == ',' ? "item " : "line ") + std::to_string(refused.line) +
+                      ": " + refused.problem;
+            return 0;
+        }
+        ownList = std::move(list);
+    } catch (const std::bad_alloc&) {
+        problem = "out of memory";
+        return 0;
+    }
+    ownSide = side;
+    showingList = true;
+    return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneRectCount() {
-    return static_cast<std::uint32_t>(sequence.Rects().size());
+// The list just loaded as an address carries it: items separated by commas,
+// a run of equal sizes written once with its count. Stands in the text
+// buffer; its length is the result (0 when memory ran out).
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems() {
+    try {
+        std::string items;
+        for (std::size_t i = 0; i < ownList.size();) {
+            std::size_t run = 1;
+            while (i + run < ownList.size() && ownList[i + run].width == ownList[i].width &&
+                   ownList[i + run].height == ownList[i].height) {
+                ++run;
+            }
+            if (!items.empty()) {
+                items += ',';
+            }
+            items += std::to_string(ownList[i].width) + 'x' + std::to_string(ownList[i].height);
+            if (run > 1) {
+                items += 'x' + std::to_string(run);
+            }
+            i += run;
+        }
+        text = std::move(items);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(text.size());
 }
 
-// The palette as COLORREF words (0x00BBGGRR).
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* MorvanePalette() {
-    return kPalette.data();
+EMSCRIPTEN_KEEPALIVE const char* MorvaneText() {
+    return text.data();
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePaletteSize() {
-    return static_cast<std::uint32_t>(kPalette.size());
+EMSCRIPTEN_KEEPALIVE const char* MorvaneProblem() {
+    return problem.data();
 }
 
-// The palette entry of the rectangle at `index` of the current generation.
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePaletteIndex(std::uint32_t index) {
-    return PaletteIndex(sequence.ColourOffset(), index);
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneProblemLength() {
+    return static_cast<std::uint32_t>(problem.size());
+}
+
+// How far the packing goes (kAllSteps, or anything beyond the view's length,
+// for all of it) and whether the free leaves are outlined, for every paint
+// from now on.
+EMSCRIPTEN_KEEPALIVE void MorvaneSetView(std::uint32_t steps, int withOutlines) {
+    step = steps;
+    outlines = withOutlines != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSide() {
+    return Side();
+}
+
+// The rectangles of the view: 865 for a generation, or the list's.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneLength() {
+    return static_cast<std::uint32_t>(Length());
+}
+
+// The largest number of canvas pixels per square pixel for the view's side.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxScale() {
+    return std::max<std::uint32_t>(1, kMaxBackingSide / Side());
+}
+
+// Paints the view, each square pixel as `scale` x `scale` canvas pixels:
+// the native renderer's picture, as RGBA rows of side x scale pixels from
+// the top. Returns where they stand; null when memory ran out.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* MorvanePaint(std::uint32_t scale) {
+    try {
+        const PackRectList& rects = PackedView();
+        const std::size_t drawn = std::min<std::size_t>(step, rects.size());
+        RenderView view;
+        view.side = Side();
+        view.drawn = drawn;
+        view.outlines = outlines ? &leaves : nullptr;
+        Expand(RenderGenerationIndices(rects, ColourOffset(), view), view.side,
+               std::clamp<std::uint32_t>(scale, 1, MorvaneMaxScale()));
+        placed = 0;
+        unplaced = 0;
+        covered = 0;
+        for (std::size_t i = 0; i < drawn; ++i) {
+            if (IsUnplaced(rects[i])) {
+                ++unplaced;
+            } else {
+                ++placed;
+                // Placed rectangles lie inside the square and never overlap.
+                covered += double(rects[i].width) * rects[i].height;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return pixels.data();
+}
+
+// Figures of the last paint: rectangles placed and not placed among those
+// tried, and the pixels they cover.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePlaced() {
+    return placed;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneUnplaced() {
+    return unplaced;
+}
+
+EMSCRIPTEN_KEEPALIVE double MorvaneCovered() {
+    return covered;
 }
 
 }  // extern "C"

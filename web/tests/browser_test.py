@@ -27,9 +27,10 @@ import unittest
 import urllib.error
 import urllib.parse
 import urllib.request
+import zlib
 
-SIDE = 512
 MAX_GENERATION = 100000
+MAX_SEED = 2**31 - 1
 
 ARGS = None
 RESOURCES = contextlib.ExitStack()
@@ -135,6 +136,16 @@ class Browser:
         return self._call("POST", "/session/%s/execute/sync" % self.session,
                           {"script": script, "args": list(args)})
 
+    def actions(self, sources):
+        """Performs W3C input actions, then releases every key and button."""
+        self._call("POST", "/session/%s/actions" % self.session, {"actions": sources})
+        self._call("DELETE", "/session/%s/actions" % self.session)
+
+    def cdp(self, command, params=None):
+        """Sends one DevTools protocol command to the current page."""
+        return self._call("POST", "/session/%s/goog/cdp/execute" % self.session,
+                          {"cmd": command, "params": params or {}})
+
     def close(self):
         if self.session is not None:
             with contextlib.suppress(Exception):
@@ -156,10 +167,20 @@ class Browser:
 # What the page shows, read in one go so that no tick falls between.
 READ_PAGE = """
 const canvas = document.getElementById("picture");
+const text = (id) => (document.getElementById(id) || {}).textContent;
 const result = {
   generation: Number(canvas.dataset.generation || 0),
   state: canvas.dataset.state || "",
-  message: document.getElementById("message").textContent,
+  message: text("message"),
+  figures: text("figures"),
+  announced: text("announce"),
+  placed: Number(canvas.dataset.placed),
+  unplaced: Number(canvas.dataset.unplaced),
+  covered: Number(canvas.dataset.covered),
+  step: Number(canvas.dataset.step),
+  width: canvas.width,
+  height: canvas.height,
+  address: location.search,
   now: performance.now(),
   rgb: null,
 };
@@ -178,14 +199,27 @@ if (arguments[0]) {
 return result;
 """
 
+# WebDriver's codes for keys that have no character.
+ARROW_LEFT = "\ue012"
+ARROW_RIGHT = "\ue014"
+
 
 def open_page(url):
     """Opens `url` and waits until the page has started or stopped."""
     BROWSER.open(url)
-    deadline = time.monotonic() + 20
-    while not BROWSER.run(READ_PAGE, False)["state"]:
+    wait_for(lambda shown: shown["state"] != "", "the page did not start", pixels=False)
+
+
+def wait_for(condition, what, pixels=False, seconds=20):
+    """What the page shows once `condition` holds for it."""
+    deadline = time.monotonic() + seconds
+    while True:
+        shown = read(pixels)
+        if condition(shown):
+            return shown
         if time.monotonic() > deadline:
-            raise AssertionError("the page did not start within 20 s")
+            raise AssertionError("%s within %d s; the page shows %r"
+                                 % (what, seconds, {k: v for k, v in shown.items() if k != "rgb"}))
         time.sleep(0.05)
 
 
@@ -202,38 +236,78 @@ def read(pixels=True):
     return shown
 
 
+def press(*keys):
+    """Presses and releases each key in turn, as a keyboard would."""
+    actions = []
+    for key in keys:
+        actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+    BROWSER.actions([{"type": "key", "id": "keyboard", "actions": actions}])
+
+
+def list_file(items):
+    """A list file for the tool holding `items` (the address's form), one a line."""
+    path = os.path.join(ARGS.work, "list-%08x.txt" % zlib.crc32(items.encode()))
+    with open(path, "w") as out:
+        out.write("\n".join(items.split(",")) + "\n")
+    return path
+
+
 @functools.lru_cache(maxsize=None)
-def native_picture(generation):
-    """The native renderer's picture of `generation`, as RGB bytes."""
-    png = os.path.join(ARGS.work, "native-%d.png" % generation)
-    subprocess.run([ARGS.layout_tool, "--png", png, "--generation", str(generation)],
-                   check=True, timeout=60)
+def native_view(*tool_args):
+    """The native tool's picture (RGB bytes) and figures of the view `tool_args` name."""
+    figures = json.loads(subprocess.run([ARGS.layout_tool, "--json"] + list(tool_args),
+                                        check=True, stdout=subprocess.PIPE, timeout=60).stdout)
+    png = os.path.join(ARGS.work, "native.png")
+    subprocess.run([ARGS.layout_tool, "--png", png] + list(tool_args), check=True, timeout=60)
     rgb = subprocess.run([ARGS.convert, png, "-depth", "8", "rgb:-"], check=True,
                          stdout=subprocess.PIPE, timeout=60).stdout
-    if len(rgb) != SIDE * SIDE * 3:
-        raise RuntimeError("%s holds %d bytes of pixels, not %d" % (png, len(rgb), SIDE * SIDE * 3))
-    return rgb
+    side = figures["side"]
+    if len(rgb) != side * side * 3:
+        raise RuntimeError("%s holds %d bytes of pixels, not %d" % (png, len(rgb), side * side * 3))
+    return {"side": side, "rgb": rgb, "placed": figures["placed"],
+            "unplaced": figures["unplaced"], "covered": figures["covered"]}
+
+
+def scaled(rgb, side, scale):
+    """`rgb` with each pixel made scale x scale."""
+    rows = []
+    for y in range(side):
+        row = b"".join(rgb[i:i + 3] * scale for i in range(y * side * 3, (y + 1) * side * 3, 3))
+        rows.append(row * scale)
+    return b"".join(rows)
+
+
+def native_picture(generation):
+    return native_view("--generation", str(generation))["rgb"]
 
 
 class PageCase(unittest.TestCase):
-    def assertShowsNative(self, shown):
-        generation = shown["generation"]
-        self.assertGreaterEqual(generation, 1, "no generation shown")
-        expected = native_picture(generation)
+    def assertShowsNative(self, shown, *tool_args, scale=1):
+        """The canvas holds the native tool's picture of `tool_args` (by default the
+        generation shown), each pixel as scale x scale, and the same figures."""
+        if not tool_args:
+            self.assertGreaterEqual(shown["generation"], 1, "no generation shown")
+            tool_args = ("--generation", str(shown["generation"]))
+        native = native_view(*tool_args)
+        for figure in ("placed", "unplaced", "covered"):
+            self.assertEqual(shown[figure], native[figure], figure)
+        side = native["side"] * scale
+        self.assertEqual((shown["width"], shown["height"]), (side, side))
+        expected = native["rgb"] if scale == 1 else scaled(native["rgb"], native["side"], scale)
         actual = shown["rgb"]
         self.assertEqual(len(actual), len(expected))
         if actual == expected:
             return
         differing = [i for i in range(0, len(actual), 3) if actual[i:i + 3] != expected[i:i + 3]]
         first = differing[0] // 3
-        saved = os.path.join(ARGS.work, "canvas-%d.ppm" % generation)
+        saved = os.path.join(ARGS.work, "canvas-%s.ppm" % "-".join(tool_args).replace("/", "_"))
         with open(saved, "wb") as out:
-            out.write(b"P6 %d %d 255\n" % (SIDE, SIDE))
+            out.write(b"P6 %d %d 255\n" % (side, side))
             out.write(actual)
-        self.fail("generation %d: %d of %d pixels differ from the native picture, first at "
-                  "x %d, y %d (canvas %s, native %s); the canvas is saved as %s"
-                  % (generation, len(differing), SIDE * SIDE, first % SIDE, first // SIDE,
-                     actual[first * 3:first * 3 + 3].hex(),
+        self.fail("%s: %d of %d pixels differ from the native picture, first at x %d, y %d "
+                  "(canvas %s, native %s); the canvas is saved as %s"
+                  % (" ".join(tool_args), len(differing), side * side, first % side,
+                     first // side, actual[first * 3:first * 3 + 3].hex(),
                      expected[first * 3:first * 3 + 3].hex(), saved))
 
 
@@ -258,6 +332,250 @@ class FixedGenerationTest(PageCase):
         shown = load("?generation=%d" % MAX_GENERATION, pixels=False)
         self.assertEqual((shown["state"], shown["generation"]), ("fixed", MAX_GENERATION))
         self.assertEqual(shown["message"], "")
+
+
+LIST = "64x32,20x20x12,600x1,5 x 7 x 40,1x1"
+
+
+class ViewTest(PageCase):
+    """Every fixed view the address can ask for, against the native tool's."""
+
+    def test_views_equal_the_native_tool(self):
+        views = [
+            # 99 x 99 pixels are no whole number of 16-pixel runs.
+            ("?rects=%s&side=99" % urllib.parse.quote(LIST, safe=","),
+             ("--input", list_file(LIST), "--side", "99")),
+            ("?rects=%s&side=100&step=5&leaves=1" % urllib.parse.quote(LIST, safe=","),
+             ("--input", list_file(LIST), "--side", "100", "--step", "5", "--leaves")),
+            ("?rects=%s" % LIST.replace(" ", ""), ("--input", list_file(LIST))),
+            ("?seed=7&generation=3", ("--seed", "7", "--generation", "3")),
+            ("?seed=%d&generation=2&leaves=1" % MAX_SEED,
+             ("--seed", str(MAX_SEED), "--generation", "2", "--leaves")),
+        ]
+        for step in (0, 1, 100, 865):
+            for leaves in (False, True):
+                views.append(("?generation=1&step=%d%s" % (step, "&leaves=1" if leaves else ""),
+                              ("--generation", "1", "--step", str(step))
+                              + (("--leaves",) if leaves else ())))
+        for query, tool_args in views:
+            with self.subTest(query=query):
+                shown = load(query)
+                self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+                self.assertShowsNative(shown, *tool_args)
+                self.assertIn("%d placed, %d not placed" % (shown["placed"], shown["unplaced"]),
+                              shown["figures"])
+                self.assertIn("your list" if "rects" in query else "Generation ",
+                              shown["figures"])
+
+    def test_live_view_from_another_seed(self):
+        start = load("?seed=5")
+        self.assertEqual(start["state"], "live")
+        self.assertIn(start["generation"], (1, 2))
+        self.assertShowsNative(start, "--seed", "5", "--generation", str(start["generation"]))
+        later = wait_for(lambda shown: shown["generation"] > start["generation"],
+                         "no next generation", pixels=True, seconds=5)
+        self.assertShowsNative(later, "--seed", "5", "--generation", str(later["generation"]))
+
+
+class ControlTest(PageCase):
+    def test_pause_resume_and_arrow_keys(self):
+        start = load("", pixels=False)
+        self.assertEqual(start["state"], "live")
+        press(" ")
+        paused = read()
+        self.assertEqual(paused["state"], "paused")
+        self.assertIn("Paused", paused["announced"])
+        time.sleep(2.2)
+        self.assertEqual(read(pixels=False)["generation"], paused["generation"])
+        shown = paused["generation"]
+        for key, step in ((ARROW_RIGHT, 1), (ARROW_RIGHT, 1), (ARROW_LEFT, -1)):
+            press(key)
+            shown += step
+            after = read()
+            self.assertEqual((after["state"], after["generation"]), ("paused", shown))
+            self.assertShowsNative(after)
+            self.assertIn("Generation %d" % shown, after["announced"])
+        press(" ")
+        resumed = wait_for(lambda page: page["generation"] > shown, "no tick after resuming",
+                           pixels=True, seconds=5)
+        self.assertEqual(resumed["state"], "live")
+        self.assertEqual(resumed["generation"], shown + 1, "resumed from where it was")
+        self.assertShowsNative(resumed)
+
+    def test_arrows_do_nothing_while_live_and_stop_at_the_first_generation(self):
+        load("?generation=1", pixels=False)
+        press(ARROW_LEFT)
+        self.assertEqual(read(pixels=False)["generation"], 1)
+        press(ARROW_RIGHT)
+        moved = read(pixels=False)
+        self.assertEqual((moved["generation"], moved["address"]), (2, "?generation=2"))
+        load("", pixels=False)
+        before = read(pixels=False)["generation"]
+        press(ARROW_RIGHT, ARROW_RIGHT, ARROW_RIGHT)
+        self.assertLessEqual(read(pixels=False)["generation"] - before, 1,
+                             "the arrows moved the running live view")
+
+    def test_buttons_do_what_their_keys_do(self):
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('pause').click();")
+        paused = read(pixels=False)
+        self.assertEqual(paused["state"], "paused")
+        BROWSER.run("document.getElementById('next').click();")
+        self.assertEqual(read(pixels=False)["generation"], paused["generation"] + 1)
+        BROWSER.run("document.getElementById('pause').click();")
+        self.assertEqual(read(pixels=False)["state"], "live")
+
+    def test_outlines_on_and_off(self):
+        load("?generation=4", pixels=False)
+        press("o")
+        shown = read()
+        self.assertEqual(shown["address"], "?generation=4&leaves=1")
+        self.assertShowsNative(shown, "--generation", "4", "--leaves")
+        press("o")
+        shown = read()
+        self.assertEqual(shown["address"], "?generation=4")
+        self.assertShowsNative(shown)
+
+    def test_play_unfolds_the_packing_rectangle_by_rectangle(self):
+        items = "30x30x10,10x10x6"
+        tool = ("--input", list_file(items), "--side", "64")
+        load("?rects=%s&side=64" % items, pixels=False)
+        press("p")
+        frames = set()
+        shown = read()
+        while shown["state"] == "playing":
+            # The frame on the canvas and its figures are read together.
+            self.assertShowsNative(shown, *tool, "--step", str(shown["step"]))
+            frames.add(shown["step"])
+            shown = read()
+        self.assertEqual(shown["state"], "fixed")
+        self.assertShowsNative(shown, *tool)
+        self.assertGreaterEqual(len(frames), 2, "frames seen: %s" % sorted(frames))
+        self.assertLess(min(frames), 16, "frames seen: %s" % sorted(frames))
+
+
+class AccessTest(PageCase):
+    def test_canvas_has_a_name_and_the_figures_as_its_description(self):
+        shown = load("?generation=5", pixels=False)
+        document = BROWSER.cdp("DOM.getDocument")["root"]["nodeId"]
+        canvas = BROWSER.cdp("DOM.querySelector", {"nodeId": document,
+                                                   "selector": "#picture"})["nodeId"]
+        node = BROWSER.cdp("Accessibility.getPartialAXTree",
+                           {"nodeId": canvas, "fetchRelatives": False})["nodes"][0]
+        self.assertIn(node["role"]["value"], ("img", "image"))
+        self.assertTrue(node["name"]["value"].strip(), "no accessible name")
+        self.assertEqual(node["description"]["value"], shown["figures"])
+        self.assertIn("Generation 5", shown["figures"])
+
+    def test_live_view_is_not_announced_every_second(self):
+        start = load("", pixels=False)
+        live = BROWSER.run("const a = document.getElementById('announce');"
+                           " return [a.getAttribute('aria-live'), a.textContent];")
+        self.assertEqual(live[0], "polite")
+        later = wait_for(lambda shown: shown["generation"] >= start["generation"] + 2,
+                         "two ticks", seconds=6)
+        self.assertEqual(later["announced"], start["announced"])
+        self.assertNotEqual(later["figures"], start["figures"])
+
+    def test_reduced_motion_starts_paused_and_says_how_to_play(self):
+        BROWSER.cdp("Emulation.setEmulatedMedia",
+                    {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            start = load("", pixels=False)
+            self.assertEqual(start["state"], "paused")
+            notice = BROWSER.run("return document.getElementById('notice').textContent;")
+            self.assertIn("Space", notice)
+            time.sleep(2.2)
+            self.assertEqual(read(pixels=False)["generation"], start["generation"])
+            press(" ")
+            self.assertEqual(read(pixels=False)["state"], "live")
+            fixed = load("?generation=2", pixels=False)
+            self.assertEqual(fixed["state"], "fixed")
+        finally:
+            BROWSER.cdp("Emulation.setEmulatedMedia", {"features": []})
+
+
+class ScreenTest(PageCase):
+    def tearDown(self):
+        BROWSER.cdp("Emulation.clearDeviceMetricsOverride")
+
+    def test_every_square_pixel_is_two_by_two_device_pixels_at_ratio_two(self):
+        BROWSER.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": 1200, "height": 900, "deviceScaleFactor": 2, "mobile": False})
+        for query, tool_args in (("?generation=2", ("--generation", "2")),
+                                 ("?rects=%s&side=100" % LIST.replace(" ", ""),
+                                  ("--input", list_file(LIST), "--side", "100"))):
+            with self.subTest(query=query):
+                shown = load(query)
+                self.assertShowsNative(shown, *tool_args, scale=2)
+                box = BROWSER.run("return document.getElementById('picture')"
+                                  ".getBoundingClientRect().width;")
+                self.assertEqual(box, native_view(*tool_args)["side"])
+
+    def test_narrow_screen_scrolls_no_sideways(self):
+        BROWSER.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": 360, "height": 740, "deviceScaleFactor": 1, "mobile": True})
+        for query in ("", "?generation=" + "9" * 3000, "?rects=4x4&side=4096"):
+            with self.subTest(query=query[:40]):
+                load(query, pixels=False)
+                sizes = BROWSER.run(
+                    "const box = document.getElementById('picture').getBoundingClientRect();"
+                    " return [document.documentElement.scrollWidth, window.innerWidth,"
+                    " box.width, box.height];")
+                self.assertLessEqual(sizes[0], 360, "the page is %d pixels wide" % sizes[0])
+                self.assertEqual(sizes[1], 360)
+                self.assertLessEqual(sizes[2], 360)
+                self.assertAlmostEqual(sizes[2], sizes[3], delta=0.5)
+
+
+class IconTest(unittest.TestCase):
+    def test_page_icon_is_the_programs(self):
+        load("", pixels=False)
+        href = BROWSER.run("return document.querySelector('link[rel=icon]').href;")
+        with urllib.request.urlopen(href, timeout=10) as response:
+            icon = response.read()
+        with open(os.path.join(ARGS.work, "favicon.ico"), "wb") as out:
+            out.write(icon)
+        # The same drawing as the exe's: its 16-pixel 32-bit image, pixel for pixel.
+        made = os.path.join(ARGS.work, "made.ico")
+        subprocess.run([os.path.join(ARGS.source, "resources", "make-icon"), made],
+                       check=True, timeout=60)
+        with open(made, "rb") as source:
+            self.assertEqual(icon, source.read())
+        self.assertEqual(icon[:4], b"\0\0\1\0", "not an ICO")
+
+
+class FormTest(PageCase):
+    def test_list_form_packs_the_list_and_updates_the_address(self):
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('list-text').value = arguments[0];"
+                    "document.getElementById('list-side').value = '80';"
+                    "document.querySelector('#list-form button[type=submit]').click();",
+                    "# mine\n30x20\n\n10 x 10 x 3  # three\n10x10\n")
+        shown = wait_for(lambda page: page["state"] == "fixed", "the list was not shown",
+                         pixels=True)
+        self.assertEqual(shown["address"], "?rects=30x20,10x10x4&side=80")
+        self.assertShowsNative(shown, "--input", list_file("30x20,10x10x4"), "--side", "80")
+
+    def test_bad_list_in_the_form_names_its_line_and_stays(self):
+        load("?generation=3", pixels=False)
+        BROWSER.run("document.getElementById('list-text').value = '4x4\\n\\n4y4\\n';"
+                    "document.querySelector('#list-form button[type=submit]').click();")
+        time.sleep(0.5)
+        problem = BROWSER.run("return document.getElementById('form-message').textContent;")
+        self.assertIn("line 3", problem)
+        shown = read(pixels=False)
+        self.assertEqual((shown["address"], shown["generation"]), ("?generation=3", 3))
+
+    def test_seed_form_updates_the_address(self):
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('seed-value').value = '12';"
+                    "document.getElementById('seed-generation').value = '6';"
+                    "document.querySelector('#seed-form button[type=submit]').click();")
+        shown = wait_for(lambda page: page["state"] == "fixed", "the seed's generation",
+                         pixels=True)
+        self.assertEqual(shown["address"], "?seed=12&generation=6")
+        self.assertShowsNative(shown, "--seed", "12", "--generation", "6")
 
 
 class LiveViewTest(PageCase):
@@ -290,6 +608,36 @@ class BadGenerationTest(PageCase):
                 self.assertEqual(shown["state"], "live")
                 self.assertIn("from 1 to 100000", shown["message"])
                 self.assertShowsNative(shown)
+
+
+class BadValueTest(PageCase):
+    def test_each_bad_value_is_named_with_its_problem(self):
+        long_value = "7" * 3000
+        cases = [
+            # query, state, what the message says
+            ("?generation=+5", "live", "not \u201c+5\u201d"),
+            ("?generation=%2B5", "live", "not \u201c+5\u201d"),
+            ("?generation=%E0", "live", "not \u201c%E0\u201d"),
+            ("?generation=" + long_value, "live", "\u201c" + "7" * 40 + "\u2026\u201d "
+             "(3,000 characters)"),
+            ("?seed=%d" % (MAX_SEED + 1), "live", "seed must be a whole number from 0 to"),
+            ("?seed=-1&generation=4", "fixed", "seed must be"),
+            ("?rects=4x4,4y4", "live", "rects: item 2"),
+            ("?rects=" + ",".join(["4x4"] * 2) + ",0x4&generation=3", "fixed", "item 3"),
+            ("?rects=4x4&side=4097", "fixed", "side must be a whole number from 1 to 4096"),
+            ("?generation=1&step=866", "fixed", "step must be a whole number from 0 to 865"),
+            ("?rects=4x4x3&step=4", "fixed", "from 0 to 3"),
+            ("?leaves=yes&generation=2", "fixed", "leaves must be 1 or 0"),
+        ]
+        for query, state, said in cases:
+            with self.subTest(query=query[:60]):
+                shown = load(query, pixels=False)
+                self.assertEqual(shown["state"], state)
+                self.assertIn(said, shown["message"])
+                self.assertLess(len(shown["message"]), 300)
+                overflow = BROWSER.run("const m = document.getElementById('message');"
+                                       " return m.scrollWidth - m.clientWidth;")
+                self.assertLessEqual(overflow, 0, "the message runs past its box")
 
 
 class FailureTest(unittest.TestCase):
@@ -328,6 +676,8 @@ def main():
     parser.add_argument("--chromedriver")
     parser.add_argument("--convert")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--source", default=os.path.join(os.path.dirname(__file__), "..", ".."),
+                        help="the source tree, whose resources/make-icon draws the icon")
     ARGS, rest = parser.parse_known_args()
     # A path not given (or not found by CMake) is looked for on PATH.
     for option, program in (("chromium", "chromium"), ("chromedriver", "chromedriver"),
