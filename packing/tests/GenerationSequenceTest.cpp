@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Packing.h"
+#include "PackingOracle.h"
 #include "RandomSource.h"
 
 namespace {
@@ -52,17 +53,6 @@ Generation MadeOneByOne(std::uint32_t wanted, std::uint32_t seed = 0) {
     return made;
 }
 
-void ExpectSame(const PackRectList& actual, const PackRectList& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(actual[i].width, expected[i].width);
-        EXPECT_EQ(actual[i].height, expected[i].height);
-        EXPECT_EQ(actual[i].x, expected[i].x);
-        EXPECT_EQ(actual[i].y, expected[i].y);
-    }
-}
-
 TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
     for (const std::uint32_t seed : {0u, 7u}) {
         for (const std::uint32_t wanted : {1u, 2u, 3u, 10u, 57u}) {
@@ -72,7 +62,7 @@ TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
             ASSERT_TRUE(sequence.Start(wanted, seed));
             EXPECT_EQ(sequence.Generation(), wanted);
             EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
-            ExpectSame(sequence.Rects(), expected.rects);
+            EXPECT_EQ(sequence.Rects(), expected.rects);
         }
     }
 }
@@ -92,7 +82,7 @@ TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     ASSERT_TRUE(sequence.Next());
     EXPECT_EQ(sequence.Generation(), 4u);
     EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
-    ExpectSame(sequence.Rects(), expected.rects);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
 }
 
 TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {
@@ -101,7 +91,7 @@ TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {
     const Generation expected = MadeOneByOne(2);
     ASSERT_TRUE(sequence.Start(2));
     EXPECT_EQ(sequence.Generation(), 2u);
-    ExpectSame(sequence.Rects(), expected.rects);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
 }
 
 TEST(GenerationSequenceTest, RunningOutOfMemoryIsAFailureValue) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "Packing.h"
@@ -59,11 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fault.empty()) {
         PackRectList reference = unpacked;
         ReferencePackRects(reference, side);
-        for (std::size_t i = 0; i < packed.size() && fault.empty(); ++i) {
-            if (std::memcmp(&packed[i], &reference[i], sizeof(PackRect)) != 0) {
-                fault = "rectangle " + std::to_string(i) + " differs from the plain walk";
-            }
-        }
+        fault = FindDifference(packed, reference);
     }
     if (!fault.empty()) {
         std::fprintf(stderr, "side %u, %zu rectangles: %s\n", side, unpacked.size(), fault.c_str());

@@ -7,13 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "PackingOracle.h"
+
 namespace {
 
 void ExpectUnplaced(const PackRect& rect) {
-    EXPECT_EQ(rect.width, 0u);
-    EXPECT_EQ(rect.height, 0u);
-    EXPECT_EQ(rect.x, -1);
-    EXPECT_EQ(rect.y, -1);
+    EXPECT_EQ(rect, kUnplacedRect);
 }
 
 TEST(PackRectsTest, EmptyListStaysEmpty) {

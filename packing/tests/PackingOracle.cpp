@@ -80,6 +80,23 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side) {
     }
 }
 
+std::string FindDifference(const PackRectList& actual, const PackRectList& expected) {
+    std::ostringstream difference;
+    if (actual.size() != expected.size()) {
+        difference << "size " << actual.size() << " instead of " << expected.size();
+        return difference.str();
+    }
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (a == actual.end()) {
+        return {};
+    }
+    difference << "rectangle " << a - actual.begin() << ": ";
+    PrintTo(*a, &difference);
+    difference << " instead of ";
+    PrintTo(*e, &difference);
+    return difference.str();
+}
+
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,
                              std::uint32_t side) {
     std::ostringstream fault;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "PackRect.h"
@@ -22,3 +23,11 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side);
 // unplaced, no two placed ones overlapping. Otherwise, what is wrong.
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,
                              std::uint32_t side);
+
+// Empty when the lists are equal; otherwise the first difference.
+std::string FindDifference(const PackRectList& actual, const PackRectList& expected);
+
+// How GoogleTest shows a rectangle.
+inline void PrintTo(const PackRect& rect, std::ostream* out) {
+    *out << rect.width << " x " << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+}

@@ -14,25 +14,12 @@ namespace {
 
 constexpr std::uint32_t kMaxSide = 0xFFFFFFFF;
 
-bool SameRects(const PackRectList& a, const PackRectList& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].x != b[i].x ||
-            a[i].y != b[i].y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
     PackRectList fast = unpacked;
     PackRects(fast, side);
     PackRectList reference = unpacked;
     ReferencePackRects(reference, side);
-    EXPECT_TRUE(SameRects(fast, reference));
+    EXPECT_EQ(FindDifference(fast, reference), "");
     EXPECT_EQ(FindPackingFault(unpacked, fast, side), "");
 }
 
