@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary lists and sides through PackRects, each result
-// checked for soundness and against the plain depth-first walk.
+// checked for soundness and against the plain depth-first walk, and the
+// free-leaf index checked after every insert.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PackRectList reference = unpacked;
         ReferencePackRects(reference, side);
         fault = FindDifference(packed, reference);
+    }
+    if (fault.empty()) {
+        PackRectList checked = unpacked;
+        fault = PackCheckingIndex(checked, side);
+        if (fault.empty()) {
+            fault = FindDifference(checked, packed);
+        }
     }
     if (!fault.empty()) {
         std::fprintf(stderr, "side %u, %zu rectangles: %s\n", side, unpacked.size(), fault.c_str());

@@ -16,6 +16,12 @@
 // insert costs a walk over the whole tree.
 void ReferencePackRects(PackRectList& list, std::uint32_t side);
 
+// PackRects' own steps on a PackNode root, with the root's free-leaf index
+// checked after every insert. Empty when every check passed; otherwise which
+// insert broke what, and `list` is left part-way. The callers compare the
+// list with PackRects' too, so the two cannot drift apart unseen.
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t side);
+
 // Empty when `packed` is a sound result of packing `unpacked` into a side x
 // side square: the same rectangles in stable order of non-increasing area,
 // each either with its size kept and placed inside the square (clamped as

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Packing.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::uint32_t kMaxSide = 0xFFFFFFFF;
 
+// PackRects, and its steps with the free-leaf index checked after every
+// insert, against the plain walk.
 void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
     PackRectList fast = unpacked;
     PackRects(fast, side);
@@ -21,6 +24,12 @@ void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
     ReferencePackRects(reference, side);
     EXPECT_EQ(FindDifference(fast, reference), "");
     EXPECT_EQ(FindPackingFault(unpacked, fast, side), "");
+    PackRectList checked = unpacked;
+    const std::string indexFault = PackCheckingIndex(checked, side);
+    EXPECT_EQ(indexFault, "");
+    if (indexFault.empty()) {
+        EXPECT_EQ(FindDifference(checked, fast), "");
+    }
 }
 
 // The generations as the program makes them from seed 0, in shards that
