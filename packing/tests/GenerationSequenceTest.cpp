@@ -74,6 +74,29 @@ TEST(GenerationSequenceTest, FirstGenerationFromSeedZero) {
     EXPECT_EQ(sequence.Rects().size(), static_cast<std::size_t>(kRectsPerGeneration));
 }
 
+TEST(GenerationSequenceTest, GenerationZeroIsTheFirst) {
+    const Generation expected = MadeOneByOne(1);
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(0));
+    EXPECT_EQ(sequence.Generation(), 1u);
+    EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
+}
+
+TEST(GenerationSequenceTest, UnpackedGivesTheRectanglesAsDrawn) {
+    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+    ASSERT_TRUE(sequence.Start(1));
+    // Seed 0's first rectangle as drawn, not as placed.
+    EXPECT_EQ(sequence.Rects().front(), (PackRect{8, 4, 331, 38}));
+    ASSERT_TRUE(sequence.Next());
+    const Generation expected = MadeOneByOne(2);
+    EXPECT_EQ(sequence.Generation(), 2u);
+    EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
+    PackRectList packed = sequence.Rects();
+    PackRects(packed, kSquareSide);
+    EXPECT_EQ(packed, expected.rects);
+}
+
 TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     const Generation expected = MadeOneByOne(4);
     GenerationSequence sequence;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "PackingOracle.h"
-#include "RandomSource.h"
 
 namespace {
 
@@ -34,27 +34,26 @@ void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
 
 // The generations as the program makes them from seed 0, in shards that
 // ctest runs side by side.
-constexpr int kGenerationsPerShard = 125;
-class GenerationsTest : public testing::TestWithParam<int> {};
+constexpr std::uint32_t kGenerationsPerShard = 125;
+class GenerationTest : public testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(GenerationsTest, SameAsReference) {
-    RandomSource::Seed(0);
-    PackRectList list;
-    const int begin = GetParam() * kGenerationsPerShard;
-    for (int generation = 0; generation < begin + kGenerationsPerShard; ++generation) {
-        FillRandomRects(list);
-        RandomSource::Next();  // the palette draw
-        if (generation >= begin) {
-            SCOPED_TRACE(generation);
-            ExpectSameAsReference(list, kSquareSide);
-            if (HasFailure()) {
-                return;
-            }
+TEST_P(GenerationTest, SameAsReference) {
+    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+    const std::uint32_t begin = 1 + GetParam() * kGenerationsPerShard;
+    ASSERT_TRUE(sequence.Start(begin));
+    for (std::uint32_t generation = begin; generation < begin + kGenerationsPerShard;
+         ++generation) {
+        SCOPED_TRACE(generation);
+        ASSERT_EQ(sequence.Generation(), generation);
+        ExpectSameAsReference(sequence.Rects(), kSquareSide);
+        if (HasFailure()) {
+            return;
         }
+        ASSERT_TRUE(sequence.Next());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FromSeedZero, GenerationsTest, testing::Range(0, 16));
+INSTANTIATE_TEST_SUITE_P(FromSeedZero, GenerationTest, testing::Range(0u, 16u));
 
 struct HostileCase {
     const char* name;
