@@ -146,8 +146,8 @@ void BM_PackDegenerate(benchmark::State& state) {
 }
 BENCHMARK(BM_PackDegenerate)
     ->ArgNames({"size", "count", "side"})
-    ->Args({0, 200000, 512})
-    ->Args({1, 20000, 512})
+    ->Args({0, 200000, kSquareSide})
+    ->Args({1, 20000, kSquareSide})
     ->Args({1, 30000, kLargestSide})
     ->Unit(benchmark::kMillisecond);
 

@@ -65,7 +65,7 @@ PackRectList Repeated(PackRect rect, int count) {
     return PackRectList(static_cast<std::size_t>(count), rect);
 }
 
-TEST(HostileListsTest, SameAsReference) {
+TEST(HostileListTest, SameAsReference) {
     const HostileCase cases[] = {
         {"nothing into nothing", {}, 0},
         {"side 0", {{1, 1, 5, 5}, {0, 0, 5, 5}, {0, 3, 5, 5}}, 0},
@@ -97,11 +97,11 @@ TEST(HostileListsTest, SameAsReference) {
     }
 }
 
-TEST(HostileListsTest, RandomMixturesSameAsReference) {
+TEST(HostileListTest, RandomMixturesSameAsReference) {
     // Sizes and sides drawn from the awkward values and small ones, so that
     // lists both fit and overflow.
     const std::uint32_t sizes[] = {0, 1, 2, 3, 0x7FFFFFFF, 0x80000000, kMaxSide, 65536};
-    const std::uint32_t sides[] = {0, 1, 2, 7, 64, 512, 0x7FFFFFFF, 0x80000000, kMaxSide};
+    const std::uint32_t sides[] = {0, 1, 2, 7, 64, kSquareSide, 0x7FFFFFFF, 0x80000000, kMaxSide};
     std::mt19937 random(7);
     const auto size = [&]() -> std::uint32_t {
         switch (random() % 4) {
