@@ -17,13 +17,13 @@ class PackNode;
 //
 // Free space too small for the smallest rectangle promised is left out. A
 // leaf whose split failed half-way stays in the index but is never offered.
-// PackNode::Insert keeps it up to date; it lives beside its tree's root.
+// PackNode::Insert keeps it up to date.
 class FreeLeafIndex {
 public:
     // Keeps the free leaves of the tree of `root`, which has not been split
-    // yet, from its next insert on. Inserts into the root then use the index.
-    // Nothing of the tree refers to the index once the tree is destroyed; the
-    // index must not be used after the tree is.
+    // yet, from its next insert on; inserts into the root then use the index.
+    // The tree's nodes point to it, so it must be there for every insert into
+    // the tree; destroying the tree does not touch it.
     explicit FreeLeafIndex(PackNode& root);
     FreeLeafIndex(const FreeLeafIndex&) = delete;
     FreeLeafIndex& operator=(const FreeLeafIndex&) = delete;
@@ -56,6 +56,18 @@ public:
     // may miss a place that the plain walk would find.
     void SetSmallestInsert(std::uint32_t width, std::uint32_t height);
 
+    // Checks the index against its tree after an insert that returned: the
+    // entries in order are the free leaves that the plain walk meets and the
+    // promise lets in, in the walk's order; every treap link has its way
+    // back; heap order holds; every summary is what a recomputation gives.
+    // An unsplit root is indexed afresh by each insert that is not empty, so
+    // until then an empty index is sound. Returns an empty string, or what is
+    // wrong with which node. Costs a walk over the whole tree.
+    std::string CheckInvariants() const;
+
+private:
+    friend class PackNode;
+
     // Makes the index hold the root of an unsplit tree, or nothing when the
     // root is used or too small for the promise.
     void Reset();
@@ -69,16 +81,6 @@ public:
     // the promise stay out. Does nothing when `leaf` is not in the index.
     void ReplaceSplit(PackNode& leaf, PackNode* const* rests, int count);
 
-    // Checks the index against its tree after an insert that returned: the
-    // entries in order are the free leaves that the plain walk meets and the
-    // promise lets in, in the walk's order; every treap link has its way
-    // back; heap order holds; every summary is what a recomputation gives.
-    // An unsplit root is indexed afresh by each insert that is not empty, so
-    // until then an empty index is sound. Returns an empty string, or what is
-    // wrong with which node. Costs a walk over the whole tree.
-    std::string CheckInvariants() const;
-
-private:
     using Summary = std::array<QuantisedHeight, kWidthClasses>;
 
     bool Contains(const PackNode& leaf) const;
