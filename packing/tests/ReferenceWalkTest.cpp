@@ -15,15 +15,19 @@ namespace {
 
 constexpr std::uint32_t kMaxSide = 0xFFFFFFFF;
 
-// PackRects, and its steps with the free-leaf index checked after every
-// insert, against the plain walk.
-void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
+// PackRects against the plain walk, and, unless told otherwise, its steps
+// with the free-leaf index checked after every insert.
+void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side,
+                           bool checkIndex = true) {
     PackRectList fast = unpacked;
     PackRects(fast, side);
     PackRectList reference = unpacked;
     ReferencePackRects(reference, side);
     EXPECT_EQ(FindDifference(fast, reference), "");
     EXPECT_EQ(FindPackingFault(unpacked, fast, side), "");
+    if (!checkIndex) {
+        return;
+    }
     PackRectList checked = unpacked;
     const std::string indexFault = PackCheckingIndex(checked, side);
     EXPECT_EQ(indexFault, "");
@@ -33,8 +37,11 @@ void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
 }
 
 // The generations as the program makes them from seed 0, in shards that
-// ctest runs side by side.
+// ctest runs side by side. The index is checked in every eighth generation
+// only: each check walks the whole tree, which under the sanitizers would
+// make a shard take minutes.
 constexpr std::uint32_t kGenerationsPerShard = 125;
+constexpr std::uint32_t kIndexCheckedEvery = 8;
 class GenerationTest : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(GenerationTest, SameAsReference) {
@@ -45,7 +52,8 @@ TEST_P(GenerationTest, SameAsReference) {
          ++generation) {
         SCOPED_TRACE(generation);
         ASSERT_EQ(sequence.Generation(), generation);
-        ExpectSameAsReference(sequence.Rects(), kSquareSide);
+        ExpectSameAsReference(sequence.Rects(), kSquareSide,
+                              generation % kIndexCheckedEvery == 1);
         if (HasFailure()) {
             return;
         }
