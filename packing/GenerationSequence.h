@@ -5,8 +5,8 @@
 #include "PackRect.h"
 
 // The generations the program shows, one after another from a seed (the
-// program's is 0): the packed rectangle list of the current one and the
-// colour offset painting starts from. Uses the process-wide RandomSource, so
+// program's is 0): the rectangle list of the current one, packed unless
+// asked otherwise, and the colour offset painting starts from. Uses the process-wide RandomSource, so
 // only one sequence is live at a time.
 class GenerationSequence {
 public:
