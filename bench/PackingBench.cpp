@@ -35,13 +35,13 @@ const PackRectList& Generations(int generations) {
     static std::map<int, PackRectList> cache;
     PackRectList& rects = cache[generations];
     if (rects.empty()) {
-        GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+        GenerationSequence sequence;
         for (int g = 1; g <= generations; ++g) {
             if (!(g == 1 ? sequence.Start(1) : sequence.Next())) {
                 std::fprintf(stderr, "packing_bench: out of memory at generation %d\n", g);
                 std::exit(1);
             }
-            rects.insert(rects.end(), sequence.Rects().begin(), sequence.Rects().end());
+            rects.insert(rects.end(), sequence.Unpacked().begin(), sequence.Unpacked().end());
         }
     }
     return rects;

@@ -1,19 +1,29 @@
 # GoogleTest from Debian: the installed library natively, and its source,
 # compiled with the build's own compiler, for the cross build and for builds
 # whose standard library the installed one was not made with (libc++).
+# Included only with MORVANE_BUILD_TESTS, whose check this is.
 include(GoogleTest)
 
 option(MORVANE_GTEST_FROM_SOURCE "Compile GoogleTest from its source" ${CMAKE_CROSSCOMPILING})
 if(MORVANE_GTEST_FROM_SOURCE)
   set(MORVANE_GTEST_SOURCE /usr/src/googletest CACHE PATH
       "GoogleTest source tree compiled for the target")
+  if(NOT EXISTS "${MORVANE_GTEST_SOURCE}/CMakeLists.txt")
+    message(FATAL_ERROR "MORVANE_BUILD_TESTS needs GoogleTest's source, not found in "
+      "MORVANE_GTEST_SOURCE=${MORVANE_GTEST_SOURCE}: install Debian's googletest, set "
+      "MORVANE_GTEST_SOURCE, or configure with -DMORVANE_BUILD_TESTS=OFF")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${MORVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+  add_subdirectory(${MORVANE_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
                    EXCLUDE_FROM_ALL SYSTEM)
   # The source tree defines the GTest::gtest and GTest::gtest_main aliases.
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "MORVANE_BUILD_TESTS needs GoogleTest, not found: install "
+      "libgtest-dev, or configure with -DMORVANE_BUILD_TESTS=OFF")
+  endif()
 endif()
 
 # Registers every test of a GoogleTest binary with ctest. Discovery runs at

@@ -380,14 +380,22 @@ public:
 };
 
 // The window procedure of every framework class, and the only place where a
-// window handle is turned into its object. At WM_CREATE it stores the
-// creation parameter in the user-data slot; while the slot holds an object,
-// the message goes to its HandleMessage, otherwise to DefWindowProcA.
+// window handle is turned into its object. At the window's own WM_CREATE it
+// stores the creation parameter in the user-data slot; a WM_CREATE that comes
+// while the slot already holds an object gets DefWindowProcA and changes
+// nothing. While the slot holds an object, the message goes to its
+// HandleMessage, otherwise to DefWindowProcA.
 // WM_DESTROY and WM_NCDESTROY never reach the object. A window of a framework
 // class must therefore be created with a CustomWindow (or null) as its
 // creation parameter, which CustomWindow::Create does.
 inline LRESULT CALLBACK SharedWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
+        // Only the window's own creation binds it, while the slot is still
+        // empty. Any process can send WM_CREATE later, with any parameter;
+        // taking it then would cut the window from its object or hand its
+        // messages to whatever address came with it.
+        if (GetWindowLongA(window, GWL_USERDATA) != 0)
+            return DefWindowProcA(window, msg, wParam, lParam);
         const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(creation->lpCreateParams));
     } else if (msg == WM_DESTROY || msg == WM_NCDESTROY) {

@@ -15,7 +15,9 @@ constexpr int kDrawsPerGeneration = kDrawsPerRectSet + 1;
 bool GenerationSequence::Start(std::uint32_t wanted, std::uint32_t seed) {
     RandomSource::Seed(seed);
     rects.clear();
+    unpacked.clear();
     colourOffset = 0;
+    generation = 0;
     generation = wanted == 0 ? 0 : wanted - 1;
     RandomSource::Discard(std::uint64_t{generation} * kDrawsPerGeneration);
     return Next();
@@ -23,11 +25,10 @@ bool GenerationSequence::Start(std::uint32_t wanted, std::uint32_t seed) {
 
 bool GenerationSequence::Next() {
     try {
-        if (layout == Layout::Packed) {
-            GenerateRects(rects);
-        } else {
-            FillRandomRects(rects);
-        }
+        // GenerateRects, with the rectangles kept as drawn on the way.
+        FillRandomRects(rects);
+        unpacked = rects;
+        PackRects(rects, kSquareSide);
     } catch (const std::bad_alloc&) {
         return false;
     }

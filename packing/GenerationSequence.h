@@ -5,18 +5,11 @@
 #include "PackRect.h"
 
 // The generations the program shows, one after another from a seed (the
-// program's is 0): the rectangle list of the current one, packed unless
-// asked otherwise, and the colour offset painting starts from. Uses the process-wide RandomSource, so
+// program's is 0): the packed rectangle list of the current one and the
+// colour offset painting starts from. Uses the process-wide RandomSource, so
 // only one sequence is live at a time.
 class GenerationSequence {
 public:
-    // What Rects() holds: each generation as the program shows it, or its
-    // rectangles as they were drawn, unsorted and unplaced, for a caller that
-    // packs them itself. The draws are the same either way.
-    enum class Layout { Packed, Unpacked };
-
-    explicit GenerationSequence(Layout layout = Layout::Packed) : layout(layout) {}
-
     // Seeds the random source with `seed` and makes generation `generation`
     // (1 is the first picture; 0 is taken as 1). The generations before it
     // are skipped by their draws alone, at once, without packing them.
@@ -31,10 +24,13 @@ public:
     std::uint32_t Generation() const { return generation; }
     std::uint32_t ColourOffset() const { return colourOffset; }
     const PackRectList& Rects() const { return rects; }
+    // The same generation's rectangles as they were drawn, before packing:
+    // what PackRectsSteps takes to show the packing part-way.
+    const PackRectList& Unpacked() const { return unpacked; }
 
 private:
-    Layout layout;
     PackRectList rects;
+    PackRectList unpacked;
     std::uint32_t colourOffset = 0;
     std::uint32_t generation = 0;
 };

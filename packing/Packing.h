@@ -1,7 +1,9 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "PackRect.h"
 
@@ -32,6 +34,20 @@ inline constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
 // call. If a node allocation throws, the tree is freed, and the list keeps
 // its sorted order and the positions already set.
 void PackRects(PackRectList& list, std::uint32_t side);
+
+// The state of PackRects after the first `steps` rectangles of the sorted
+// order were tried: sorts the whole list as PackRects does, then places each
+// of those first `steps` or marks it unplaced, exactly as PackRects would
+// (so the first `steps` entries equal PackRects' own). The others are not
+// tried: they stand in sorted order with their sizes and positions as they
+// came in. A `steps` beyond the list's length tries them all, which is
+// PackRects itself, allocation for allocation. When `freeLeaves` is given it
+// is replaced by the free leaves of the tree at that moment (width, height,
+// x, y), in the order in which the depth-first walk meets them, first child
+// before second; that walk's stack and the leaves are the only allocations
+// beyond PackRects' own.
+void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
+                    std::vector<PackRect>* freeLeaves = nullptr);
 
 // What FillRandomRects draws from the RandomSource, whatever the packing does
 // with the rectangles.

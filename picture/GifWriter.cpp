@@ -75,32 +75,76 @@ GifWriter::~GifWriter() {
     Close();
 }
 
-bool GifWriter::AddFrame(const std::vector<std::uint8_t>& indices) {
-    if (!error_.empty()) {
-        return false;
-    }
+bool GifWriter::CheckSize(const std::vector<std::uint8_t>& indices) {
     if (indices.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
         error_ = "cannot write '" + path_ + "': a frame does not match the picture's size";
         Close();
         return false;
     }
+    return true;
+}
+
+bool GifWriter::AddFrame(const std::vector<std::uint8_t>& indices) {
+    if (!error_.empty() || !CheckSize(indices)) {
+        return false;
+    }
+    previous_ = indices;
+    return PutFrame(indices, 0, 0, width_, height_, delay_, DISPOSAL_UNSPECIFIED);
+}
+
+bool GifWriter::AddChangedFrame(const std::vector<std::uint8_t>& indices, int delay) {
+    if (!error_.empty() || !CheckSize(indices)) {
+        return false;
+    }
+    int left = 0, top = 0, right = width_, bottom = height_;  // right and bottom excluded
+    if (!previous_.empty()) {
+        left = width_;
+        top = height_;
+        right = 0;
+        bottom = 0;
+        for (int y = 0; y < height_; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            for (int x = 0; x < width_; ++x) {
+                if (indices[row + static_cast<std::size_t>(x)] !=
+                    previous_[row + static_cast<std::size_t>(x)]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
+            }
+        }
+        if (right == 0) {
+            // Nothing changed: a frame still needs one pixel, the same one.
+            left = 0;
+            top = 0;
+            right = 1;
+            bottom = 1;
+        }
+    }
+    previous_ = indices;
+    return PutFrame(indices, left, top, right - left, bottom - top, delay, DISPOSE_DO_NOT);
+}
+
+bool GifWriter::PutFrame(const std::vector<std::uint8_t>& indices, int left, int top, int width,
+                         int height, int delay, int disposal) {
     GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.DisposalMode = disposal;
     control.UserInputFlag = false;
-    control.DelayTime = delay_;
+    control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR ||
-        EGifPutImageDesc(gif_, 0, 0, width_, height_, false, nullptr) == GIF_ERROR) {
+        EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) == GIF_ERROR) {
         return Fail(gif_->Error);
     }
     // giflib masks each row in place to the colour depth, so it gets a copy.
-    std::vector<GifPixelType> row(static_cast<std::size_t>(width_));
-    for (int y = 0; y < height_; ++y) {
-        const auto first = indices.begin() + static_cast<std::ptrdiff_t>(y) * width_;
-        std::copy(first, first + width_, row.begin());
-        if (EGifPutLine(gif_, row.data(), width_) == GIF_ERROR) {
+    std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+    for (int y = top; y < top + height; ++y) {
+        const auto first = indices.begin() + static_cast<std::ptrdiff_t>(y) * width_ + left;
+        std::copy(first, first + width, row.begin());
+        if (EGifPutLine(gif_, row.data(), width) == GIF_ERROR) {
             return Fail(gif_->Error);
         }
     }

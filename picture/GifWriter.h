@@ -26,6 +26,11 @@ public:
     // Appends a frame of width x height palette indices, rows from the top.
     // Returns false on this or any earlier failure.
     bool AddFrame(const std::vector<std::uint8_t>& indices);
+    // The same, shown for `delay` hundredths of a second, and stored as the
+    // smallest rectangle in which it differs from the frame before, laid
+    // over that one (the first frame is stored whole). A picture that
+    // grows a little at a time costs a little per frame.
+    bool AddChangedFrame(const std::vector<std::uint8_t>& indices, int delay);
     // Ends the animation and puts the file in place once every byte is out.
     bool Finish();
     // Empty until something fails, then "cannot write 'PATH': REASON".
@@ -34,6 +39,10 @@ public:
 private:
     bool Fail(int gifError);
     void Close();
+    bool CheckSize(const std::vector<std::uint8_t>& indices);
+    // Writes the part of `indices` from (left, top), width x height.
+    bool PutFrame(const std::vector<std::uint8_t>& indices, int left, int top, int width,
+                  int height, int delay, int disposal);
 
     std::string path_;
     int width_;
@@ -42,4 +51,5 @@ private:
     OutputFile file_;
     GifFileType* gif_ = nullptr;
     std::string error_;
+    std::vector<std::uint8_t> previous_;  // the last frame, for AddChangedFrame
 };

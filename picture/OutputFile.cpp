@@ -1,39 +1,240 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string FolderOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ErrnoText(int reason, const char* otherwise) {
+    return reason != 0 ? std::strerror(reason) : otherwise;
+}
+
+#ifdef _WIN32
+
+// Names arrive as UTF-8; the wide calls take every name the system can hold,
+// whatever the ANSI code page.
+bool Widen(const std::string& text, std::wstring& wide) {
+    if (text.empty()) {
+        wide.clear();
+        return true;
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0) {
+        return false;
+    }
+    wide.assign(static_cast<std::size_t>(size), L'\0');
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), wide.data(), size) == size;
+}
+
+std::string LastErrorText() {
+    const DWORD code = GetLastError();
+    char* buffer = nullptr;
+    const DWORD size = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = size != 0 && buffer != nullptr ? std::string(buffer, size)
+                                                       : "error " + std::to_string(code);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+#else
+
+// Slots that a signal handler can read without taking a lock: a path is
+// written before its slot is marked used and unmarked before it changes.
+constexpr int kSignalSlots = 8;
+struct SignalSlot {
+    std::atomic<bool> used{false};
+    char path[PATH_MAX];
+};
+SignalSlot signalSlots[kSignalSlots];
+
+int TakeSignalSlot(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int i = 0; i < kSignalSlots; ++i) {
+        SignalSlot& slot = signalSlots[i];
+        if (!slot.used.load()) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.used.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ReleaseSignalSlot(int& index) {
+    if (index >= 0) {
+        signalSlots[index].used.store(false);
+        index = -1;
+    }
+}
+
+// The descriptor that a name stands for, or -1: these names are the
+// process's own descriptors, whatever they are open on (a file opened by
+// the shell, a pipe, a terminal), never a file to replace.
+int DescriptorNamed(const std::string& path) {
+    if (path == "/dev/stdout") {
+        return 1;
+    }
+    if (path == "/dev/stderr") {
+        return 2;
+    }
+    const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/",
+                                    "/proc/" + std::to_string(getpid()) + "/fd/"};
+    for (const std::string& prefix : prefixes) {
+        if (path.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const std::string digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return -1;
+        }
+        return std::stoi(digits);
+    }
+    return -1;
+}
+
+// Follows symbolic links to the file they name, which may not exist yet.
+// Stops at a descriptor's name (`descriptor` is then set). Returns false with
+// errno set when the chain cannot be followed.
+bool FollowLinks(std::string& path, int& descriptor) {
+    for (int hops = 0; hops < 40; ++hops) {
+        descriptor = DescriptorNamed(path);
+        if (descriptor >= 0) {
+            return true;
+        }
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            // A name that does not exist is created; any other reason shows
+            // when the temporary file is opened beside it.
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t size = readlink(path.c_str(), link, sizeof link);
+        if (size < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(size) >= sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(link, static_cast<std::size_t>(size));
+        path = next.front() == '/' ? next : FolderOf(path) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+#endif
 
 // Creates `path` only if nobody else has, so a stale or foreign file of the
 // same name is never written through.
 std::FILE* CreateNew(const std::string& path) {
 #ifdef _WIN32
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0666);
-    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
-    if (fd >= 0 && file == nullptr) {
-        _close(fd);
+    std::wstring wide;
+    if (!Widen(path, wide)) {
+        errno = EILSEQ;
+        return nullptr;
     }
+    const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
 #else
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (fd >= 0 && file == nullptr) {
-        close(fd);
-    }
 #endif
+    if (fd >= 0 && file == nullptr) {
+        const int reason = errno;
+#ifdef _WIN32
+        _close(fd);
+        _wremove(wide.c_str());
+#else
+        close(fd);
+        unlink(path.c_str());
+#endif
+        errno = reason;
+    }
     return file;
+}
+
+std::FILE* OpenDirectly(const std::string& path) {
+#ifdef _WIN32
+    std::wstring wide;
+    if (!Widen(path, wide)) {
+        errno = EILSEQ;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+// Called from the destructor, also while a failed allocation unwinds: it
+// must not allocate, so the wide name goes into a buffer on the stack that
+// holds the longest name Windows takes.
+void RemoveFile(const std::string& path) noexcept {
+#ifdef _WIN32
+    static constexpr int kLongestName = 32768;
+    wchar_t wide[kLongestName];
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                         static_cast<int>(path.size()), wide, kLongestName - 1);
+    if (size > 0) {
+        wide[size] = L'\0';
+        _wremove(wide);
+    }
+#else
+    unlink(path.c_str());
+#endif
 }
 
 long ProcessId() {
@@ -46,32 +247,74 @@ long ProcessId() {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    std::error_code status;
-    const std::filesystem::file_status target = std::filesystem::status(path_, status);
-    if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target)) {
-        file_ = std::fopen(path_.c_str(), "wb");
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_) {
+    bool exists = false;
+    bool regular = false;
+#ifdef _WIN32
+    std::wstring wide;
+    if (!Widen(target_, wide)) {
+        Fail("the name is not valid UTF-8");
+        return;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    exists = attributes != INVALID_FILE_ATTRIBUTES;
+    regular = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+    int descriptor = -1;
+    if (!FollowLinks(target_, descriptor)) {
+        Fail(std::strerror(errno));
+        return;
+    }
+    if (descriptor >= 0) {
+        const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        file_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            const int reason = errno;
+            if (fd >= 0) {
+                close(fd);
+            }
+            Fail(std::strerror(reason));
+        }
+        return;
+    }
+    struct stat status {};
+    exists = stat(target_.c_str(), &status) == 0;
+    regular = exists && S_ISREG(status.st_mode);
+    const mode_t mode = status.st_mode & 07777;
+    inPlace_ = regular && status.st_nlink > 1;
+#endif
+    if (exists && !regular) {
+        file_ = OpenDirectly(target_);
         if (file_ == nullptr) {
             Fail(std::strerror(errno));
         }
         return;
     }
-    // The name is unique to this process; a second try covers a leftover of
-    // an earlier process that had the same id.
-    for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
-        tempPath_ =
-            path_ + "." + std::to_string(ProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+    // Short, so that it fits wherever the target's name does. The process id
+    // keeps two runs apart; counting on covers a leftover of an earlier
+    // process that had the same id, which is left alone.
+    const std::string stem = FolderOf(target_) + ".morvane-" + std::to_string(ProcessId()) + "-";
+    int reason = 0;
+    for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
+        tempPath_ = stem + std::to_string(attempt) + ".tmp";
         errno = 0;
         file_ = CreateNew(tempPath_);
-        if (file_ == nullptr && errno != EEXIST) {
+        reason = errno;
+        if (file_ == nullptr && reason != EEXIST) {
             break;
         }
     }
     if (file_ == nullptr) {
-        const int reason = errno;
         tempPath_.clear();
-        Fail(std::strerror(reason));
+        Fail(ErrnoText(reason, "cannot create a temporary file"));
+        return;
     }
+#ifndef _WIN32
+    signalSlot_ = TakeSignalSlot(tempPath_);
+    if (exists && fchmod(fileno(file_), mode) != 0) {
+        Fail(std::string("cannot give the new file the old one's mode: ") + std::strerror(errno));
+    }
+#endif
 }
 
 OutputFile::~OutputFile() {
@@ -86,7 +329,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     }
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size) {
-        return Fail(errno != 0 ? std::strerror(errno) : "the write failed");
+        return Fail(ErrnoText(errno, "the write failed"));
     }
     return true;
 }
@@ -97,23 +340,84 @@ bool OutputFile::Commit() {
     }
     errno = 0;
     if (std::fflush(file_) != 0) {
-        return Fail(errno != 0 ? std::strerror(errno) : "the flush failed");
+        return Fail(ErrnoText(errno, "the flush failed"));
     }
     std::FILE* file = std::exchange(file_, nullptr);
     errno = 0;
     if (std::fclose(file) != 0) {
-        return Fail(errno != 0 ? std::strerror(errno) : "closing the file failed");
+        return Fail(ErrnoText(errno, "closing the file failed"));
     }
     if (!tempPath_.empty()) {
-        std::error_code renamed;
-        std::filesystem::rename(tempPath_, path_, renamed);
-        if (renamed) {
-            return Fail(renamed.message());
+        if (inPlace_) {
+            if (!CopyInPlace()) {
+                return false;
+            }
+            RemoveFile(tempPath_);
+        } else {
+#ifdef _WIN32
+            std::wstring from, to;
+            if (!Widen(tempPath_, from) || !Widen(target_, to) ||
+                !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                return Fail(LastErrorText());
+            }
+#else
+            if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+                return Fail(std::strerror(errno));
+            }
+#endif
         }
         tempPath_.clear();
+#ifndef _WIN32
+        ReleaseSignalSlot(signalSlot_);
+#endif
     }
     committed_ = true;
     return true;
+}
+
+// Every name of a hard-linked file keeps pointing at it: the complete bytes
+// are copied over its old ones, after the space for them is reserved.
+bool OutputFile::CopyInPlace() {
+#ifdef _WIN32
+    return Fail("a file with more than one name cannot be written in place here");
+#else
+    const int from = open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        return Fail(std::strerror(errno));
+    }
+    struct stat status {};
+    const int to = fstat(from, &status) == 0 ? open(target_.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (to < 0) {
+        const int reason = errno;
+        close(from);
+        return Fail(std::strerror(reason));
+    }
+    std::string failure;
+    const int reserved = posix_fallocate(to, 0, status.st_size);
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        failure = std::strerror(reserved);
+    }
+    char buffer[65536];
+    while (failure.empty()) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || !WriteAll(to, buffer, static_cast<std::size_t>(got < 0 ? 0 : got))) {
+            failure = std::strerror(errno);
+        } else if (got == 0) {
+            break;
+        }
+    }
+    if (failure.empty() && ftruncate(to, status.st_size) != 0) {
+        failure = std::strerror(errno);
+    }
+    close(from);
+    if (close(to) != 0 && failure.empty()) {
+        failure = std::strerror(errno);
+    }
+    return failure.empty() || Fail(failure);
+#endif
 }
 
 bool OutputFile::Fail(const std::string& reason) {
@@ -129,7 +433,20 @@ void OutputFile::Discard() {
         std::fclose(std::exchange(file_, nullptr));
     }
     if (!tempPath_.empty()) {
-        std::remove(tempPath_.c_str());
+        RemoveFile(tempPath_);
         tempPath_.clear();
     }
+#ifndef _WIN32
+    ReleaseSignalSlot(signalSlot_);
+#endif
+}
+
+void OutputFile::DiscardTemporaryFiles() {
+#ifndef _WIN32
+    for (SignalSlot& slot : signalSlots) {
+        if (slot.used.load()) {
+            unlink(slot.path);
+        }
+    }
+#endif
 }

@@ -2,39 +2,110 @@
 
 #include <algorithm>
 
+namespace {
+
+// Positions are signed 32-bit: no square reaches further.
+constexpr std::int64_t kFurthest = 0x7FFFFFFF;
+
+void Fill(std::vector<std::uint8_t>& indices, std::int64_t side, const PackRect& area,
+          std::uint8_t index) {
+    for (std::int64_t y = area.y; y < std::int64_t{area.y} + area.height; ++y) {
+        for (std::int64_t x = area.x; x < std::int64_t{area.x} + area.width; ++x) {
+            indices[static_cast<std::size_t>(y * side + x)] = index;
+        }
+    }
+}
+
+PackRect Clip(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
+              std::int64_t side) {
+    const std::int64_t square = std::min(side, kFurthest);
+    const std::int64_t clippedLeft = std::max<std::int64_t>(left, 0);
+    const std::int64_t clippedTop = std::max<std::int64_t>(top, 0);
+    const std::int64_t right = std::min(left + width, square);
+    const std::int64_t bottom = std::min(top + height, square);
+    if (right <= clippedLeft || bottom <= clippedTop) {
+        return {0, 0, 0, 0};
+    }
+    return {static_cast<std::uint32_t>(right - clippedLeft),
+            static_cast<std::uint32_t>(bottom - clippedTop),
+            static_cast<std::int32_t>(clippedLeft), static_cast<std::int32_t>(clippedTop)};
+}
+
+std::uint32_t ColourOf(std::uint8_t index) {
+    return index == kBackgroundIndex ? kBackgroundColour : kPalette[index];
+}
+
+}  // namespace
+
+PackRect ClipToSquare(const PackRect& rect, std::uint32_t side) {
+    return Clip(rect.x, rect.y, rect.width, rect.height, side);
+}
+
+std::vector<PackRect> OutlineEdges(const PackRect& rect, std::uint32_t side) {
+    const std::int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    std::vector<PackRect> edges;
+    if (w == 0 || h == 0) {
+        return edges;
+    }
+    const PackRect candidates[] = {
+        Clip(x, y, w, 1, side),
+        h > 1 ? Clip(x, y + h - 1, w, 1, side) : PackRect{},
+        h > 2 ? Clip(x, y + 1, 1, h - 2, side) : PackRect{},
+        h > 2 && w > 1 ? Clip(x + w - 1, y + 1, 1, h - 2, side) : PackRect{},
+    };
+    for (const PackRect& edge : candidates) {
+        if (edge.width > 0) {
+            edges.push_back(edge);
+        }
+    }
+    return edges;
+}
+
 std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
-                                                  std::uint32_t colourOffset) {
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(kRenderSide) * kRenderSide,
-                                      kBackgroundIndex);
-    std::uint32_t listIndex = 0;
-    for (const PackRect& rect : rects) {
-        const auto index = static_cast<std::uint8_t>(PaletteIndex(colourOffset, listIndex++));
-        // Clipped like FillRect on a 512 x 512 client area: right and bottom
-        // edges excluded, nothing outside the square.
-        const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
-        const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
-        const std::int64_t right =
-            std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, kRenderSide);
-        const std::int64_t bottom =
-            std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, kRenderSide);
-        for (std::int64_t y = top; y < bottom; ++y) {
-            for (std::int64_t x = left; x < right; ++x) {
-                indices[static_cast<std::size_t>(y * kRenderSide + x)] = index;
+                                                  std::uint32_t colourOffset,
+                                                  const RenderView& view) {
+    const std::int64_t side = view.side;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(side * side), kBackgroundIndex);
+    const std::size_t drawn = std::min(view.drawn, rects.size());
+    for (std::size_t i = 0; i < drawn; ++i) {
+        const auto index = static_cast<std::uint8_t>(
+            PaletteIndex(colourOffset, static_cast<std::uint32_t>(i)));
+        Fill(indices, side, ClipToSquare(rects[i], view.side), index);
+    }
+    if (view.outlines != nullptr) {
+        for (const PackRect& outline : *view.outlines) {
+            for (const PackRect& edge : OutlineEdges(outline, view.side)) {
+                Fill(indices, side, edge, kOutlineIndex);
             }
         }
     }
     return indices;
 }
 
-std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset) {
-    const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset);
+std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset,
+                                           const RenderView& view) {
+    const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset, view);
     std::vector<std::uint8_t> rgb(indices.size() * 3);
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        const std::uint32_t colour =
-            indices[i] == kBackgroundIndex ? kBackgroundColour : kPalette[indices[i]];
+        const std::uint32_t colour = ColourOf(indices[i]);
         rgb[i * 3] = static_cast<std::uint8_t>(colour & 0xFF);
         rgb[i * 3 + 1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
         rgb[i * 3 + 2] = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
     }
     return rgb;
+}
+
+std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
+                                               std::uint32_t colourOffset,
+                                               const RenderView& view) {
+    const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset, view);
+    std::vector<std::uint8_t> rgba(indices.size() * 4);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::uint32_t colour = ColourOf(indices[i]);
+        rgba[i * 4] = static_cast<std::uint8_t>(colour & 0xFF);
+        rgba[i * 4 + 1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
+        rgba[i * 4 + 2] = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
+        rgba[i * 4 + 3] = 0xFF;
+    }
+    return rgba;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,15 +16,49 @@ inline constexpr int kRenderSide = static_cast<int>(kSquareSide);
 // table of every colour a picture holds.
 inline constexpr std::uint32_t kBackgroundColour = 0x00FFFFFF;
 inline constexpr std::uint8_t kBackgroundIndex = static_cast<std::uint8_t>(kPalette.size());
+// Outlines are the palette's own black, so every picture keeps one table.
+inline constexpr std::uint8_t kOutlineIndex = 6;
+static_assert(kPalette[kOutlineIndex] == 0x00000000, "outlines are black");
 
-// Paints one generation as the program's window shows it: a white 512 x 512
-// square, then every rectangle of `rects` in list order, filled with palette
-// entry (colourOffset + position in the list) mod 14. Unplaced rectangles
-// fill nothing but still take their colour turn. Returns 512 x 512 pixels,
-// row by row from the top, 3 bytes each (red, green, blue).
-std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset);
+// What one picture shows: a side x side square, only the first `drawn`
+// rectangles of the list (all by default), and, drawn after them, a
+// 1-pixel black outline along the inside edge of each of `outlines` (the
+// free leaves of a packing, say), when given. The default is the window's
+// own picture.
+struct RenderView {
+    std::uint32_t side = kRenderSide;
+    std::size_t drawn = SIZE_MAX;
+    const std::vector<PackRect>* outlines = nullptr;
+};
 
-// The same picture, one byte per pixel: the palette entry, or
-// kBackgroundIndex where no rectangle lies.
+// The part of `rect` inside the side x side square, right and bottom edges
+// excluded as FillRect has them; width and height 0 when nothing is inside.
+PackRect ClipToSquare(const PackRect& rect, std::uint32_t side);
+
+// The pixels of `rect`'s 1-pixel outline (its inside edge) that lie in the
+// square, as at most four rectangles that do not overlap: the top row, the
+// bottom row, then the columns between them on the left and the right.
+std::vector<PackRect> OutlineEdges(const PackRect& rect, std::uint32_t side);
+
+// Paints rectangles as the program's window paints a generation: a white
+// square, then the first view.drawn rectangles of `rects` in list order,
+// each filled with palette entry (colourOffset + position in the list)
+// mod 14 and clipped to the square like FillRect. Unplaced rectangles fill
+// nothing but still take their colour turn. Then the outlines. Returns
+// side x side pixels, row by row from the top, one byte each: the palette
+// entry, or kBackgroundIndex where nothing lies. Costs one byte and one
+// write per pixel covered; a side too large for memory throws
+// std::bad_alloc.
 std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
-                                                  std::uint32_t colourOffset);
+                                                  std::uint32_t colourOffset,
+                                                  const RenderView& view = {});
+
+// The same picture, 3 bytes per pixel (red, green, blue).
+std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset,
+                                           const RenderView& view = {});
+
+// The same picture, 4 bytes per pixel (red, green, blue, alpha 255), as a
+// canvas takes it.
+std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
+                                               std::uint32_t colourOffset,
+                                               const RenderView& view = {});

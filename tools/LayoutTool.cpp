@@ -4,18 +4,30 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
+#include <istream>
+#include <new>
+#include <sstream>
+#include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "GenerationSequence.h"
+#include "LayoutJson.h"
+#include "LayoutView.h"
 #include "Packing.h"
 #include "Palette.h"
 #include "PngWriter.h"
 #include "ProgressLine.h"
+#include "RectListText.h"
 #include "Render.h"
+#include "SvgWriter.h"
 #ifdef MORVANE_HAVE_GIF
 #include "GifWriter.h"
 #endif
@@ -26,106 +38,288 @@ constexpr std::uint32_t kMaxGenerations = 100000;
 constexpr std::uint32_t kMaxGifFrames = 1000;
 constexpr std::uint32_t kDefaultGifFrames = 10;
 constexpr int kFrameDelay = 100;  // hundredths of a second: the program's timer
+// A PNG holds 3 bytes a pixel in memory while it is encoded; a GIF frame is
+// painted, compared with the last and encoded once per rectangle.
+constexpr std::uint32_t kMaxPngSide = 4096;
+constexpr std::uint32_t kMaxGifSide = 1024;
+// One frame per rectangle tried.
+constexpr std::uint32_t kMaxUnfoldFrames = 5000;
+// Browsers show shorter delays than 2 hundredths as 10: a packing unfolds in
+// about 4 seconds, as fast as that allows, and its last frame stays a second.
+constexpr int kUnfoldSeconds = 4;
+constexpr int kShortestDelay = 2;
+constexpr int kLongestDelay = 10;
+constexpr int kLastFrameDelay = 100;
 constexpr std::string_view kUsage =
-    "usage: morvane-layout [--generations N] [--seed S] [--csv]\n"
-    "       morvane-layout --png FILE [--generation N] [--seed S]\n"
-    "       morvane-layout --gif FILE [--generations N] [--seed S]\n";
+    "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
+    "       morvane-layout --png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]\n"
+    "                      [--leaves]\n"
+    "       morvane-layout --gif FILE [--generations N] [--seed S] [--step K] [--leaves]\n"
+    "       morvane-layout --gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]\n"
+    "       morvane-layout --input FILE [--side S] [--csv|--json|--png FILE|--svg FILE|\n"
+    "                      --gif FILE --unfold] [--step K] [--leaves]\n"
+    "       morvane-layout --help | --version\n";
+constexpr std::string_view kHelp =
+    "Prints or paints the generations that Morvane shows, in its own order of draws,\n"
+    "or the packing of a list of rectangles of one's own.\n"
+    "\n"
+    "  --generations N  the first N generations as text, or with --csv as CSV rows\n"
+    "                   (1 to 100000, default 1); with --gif, frames 1 to N (1 to 1000,\n"
+    "                   default 10)\n"
+    "  --csv            rows generation,index,width,height,x,y,colour instead of text\n"
+    "  --json           one generation (--generation N) or the list as JSON on stdout\n"
+    "  --seed S         start from seed S (0 to 4294967295) instead of the program's 0\n"
+    "  --png FILE       paint generation N (--generation N, 1 to 100000, default 1)\n"
+    "  --svg FILE       the same picture as SVG\n"
+    "  --gif FILE       write generations 1 to N as an animated GIF, one a second\n"
+    "  --unfold         with --gif: one frame per rectangle of one generation or list\n"
+    "  --input FILE     pack the list in FILE (- for stdin): one WxH or WxHxN a line,\n"
+    "                   # comments; at most 100000 rectangles, sides 1 to 2147483647\n"
+    "  --side S         the square's side for --input (1 to 2147483647, default 512;\n"
+    "                   at most 4096 with --png, 1024 with --gif)\n"
+    "  --step K         show the packing after its first K rectangles were tried\n"
+    "                   (0 to the list's length)\n"
+    "  --leaves         also the free leaves of the tree: outlined in pictures, listed\n"
+    "                   in text and JSON\n"
+    "  --help           show this and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
+#ifndef _WIN32
+    "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
+#endif
+    "Exit codes: 0 written; 1 the output could not be written or memory ran out;\n"
+    "2 bad input (a bad line of a list: FILE:LINE: and the problem); 3 --gif in a\n"
+    "build without giflib. A closed pipe ends the run silently by SIGPIPE (141 in a\n"
+    "shell).\n";
 
-struct Options {
-    std::optional<std::uint32_t> generations;
-    std::uint32_t seed = 0;  // the program's own
-    bool csv = false;
-    std::optional<std::string> png;
-    std::optional<std::string> gif;
-    std::optional<std::uint32_t> generation;
-};
+#ifdef _WIN32
+constexpr std::string_view kStandardOutputHint = "";
+#else
+constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
+#endif
 
 struct BadInput {
     std::string problem;
 };
 
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
+// What an option takes after it: an input file may be "-", standard input.
+enum class Takes { Nothing, Number, File, Input };
+
+struct OptionSpec {
+    std::string_view name;
+    Takes takes;
+};
+
+// Every option the tool knows; what each one means is decided after parsing,
+// so that the combinations can be checked as a whole.
+constexpr OptionSpec kOptions[] = {
+    {"--generations", Takes::Number},
+    {"--generation", Takes::Number},
+    {"--seed", Takes::Number},
+    {"--csv", Takes::Nothing},
+    {"--json", Takes::Nothing},
+    {"--png", Takes::File},
+    {"--svg", Takes::File},
+    {"--gif", Takes::File},
+    {"--unfold", Takes::Nothing},
+    {"--input", Takes::Input},
+    {"--side", Takes::Number},
+    {"--step", Takes::Number},
+    {"--leaves", Takes::Nothing},
+    {"--help", Takes::Nothing},
+    {"--version", Takes::Nothing},
+};
+
+// The command line as given: each option seen, with its value (empty for an
+// option that takes none). Every option may be given once.
+class GivenOptions {
+public:
+    bool Has(std::string_view name) const { return values_.count(name) != 0; }
+    std::optional<std::string> Value(std::string_view name) const {
+        const auto found = values_.find(name);
+        return found == values_.end() ? std::nullopt : std::optional(found->second);
     }
-    return value;
+    void Add(std::string_view name, std::string value) {
+        if (!values_.emplace(name, std::move(value)).second) {
+            throw BadInput{std::string(name) + " is given more than once"};
+        }
+    }
+
+private:
+    std::map<std::string_view, std::string> values_;
+};
+
+GivenOptions ParseCommandLine(int argc, const char* const* argv) {
+    GivenOptions given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : kOptions) {
+            if (candidate.name == name) {
+                spec = &candidate;
+            }
+        }
+        if (spec == nullptr) {
+            throw BadInput{"unknown option '" + std::string(word) + "'"};
+        }
+        std::string value;
+        if (spec->takes == Takes::Nothing) {
+            if (equals != std::string_view::npos) {
+                throw BadInput{std::string(name) + " takes no value"};
+            }
+        } else if (equals != std::string_view::npos) {
+            value = std::string(word.substr(equals + 1));
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            throw BadInput{std::string(name) + " needs a value"};
+        }
+        // "-" would mean standard output to many; a file of that name is
+        // what nobody wants.
+        if (spec->takes == Takes::File && value == "-") {
+            throw BadInput{std::string(name) + " needs a file name, not '-'" +
+                           std::string(kStandardOutputHint)};
+        }
+        given.Add(spec->name, std::move(value));
+    }
+    return given;
 }
 
-std::uint32_t ParseCount(std::string_view option, std::string_view text) {
-    const std::optional<std::uint32_t> value = ParseNumber(text);
-    if (!value) {
+// A whole number between `least` and `most`. Whatever its size, a number
+// outside the range gets the same message; only text that is not a number
+// at all gets another.
+std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
+                       std::uint32_t most, std::string_view context = "") {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
         throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
                        "'"};
     }
-    return *value;
+    std::uint64_t value = 0;
+    for (const char digit : digits) {
+        // Saturates: anything this large is out of range anyway.
+        value = value > std::uint64_t{most} ? value : value * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if ((negative && value != 0) || value < least || value > most) {
+        throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
+                       " and " + std::to_string(most) + std::string(context) + ", not " +
+                       std::string(text)};
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
-void CheckRange(std::string_view option, std::uint32_t value, std::uint32_t most,
-                std::string_view context) {
-    if (value == 0 || value > most) {
-        throw BadInput{std::string(option) + " must be between 1 and " + std::to_string(most) +
-                       std::string(context) + ", not " + std::to_string(value)};
-    }
-}
+struct Options {
+    bool help = false;
+    bool version = false;
+    std::optional<std::uint32_t> generations;
+    std::uint32_t seed = 0;  // the program's own
+    bool csv = false;
+    bool json = false;
+    std::optional<std::string> png;
+    std::optional<std::string> svg;
+    std::optional<std::string> gif;
+    bool unfold = false;
+    std::optional<std::uint32_t> generation;
+    std::optional<std::string> input;
+    std::uint32_t side = kSquareSide;
+    // Checked against the list's length once that is known.
+    std::optional<std::uint32_t> step;
+    bool leaves = false;
+
+    // One packing shown: a picture, JSON or an unfolding.
+    bool OneView() const { return png || svg || json || unfold; }
+};
+
+// The outputs that exclude each other, in the order their messages name them.
+constexpr std::string_view kOutputs[] = {"--csv", "--json", "--gif", "--png", "--svg"};
 
 Options ParseOptions(int argc, const char* const* argv) {
+    const GivenOptions given = ParseCommandLine(argc, argv);
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        const bool takesValue = option == "--generations" || option == "--generation" ||
-                                option == "--seed" || option == "--png" || option == "--gif";
-        if (option == "--csv") {
-            options.csv = true;
-            continue;
-        }
-        if (!takesValue) {
-            throw BadInput{"unknown option '" + std::string(option) + "'"};
-        }
-        if (i + 1 >= argc) {
-            throw BadInput{std::string(option) + " needs a value"};
-        }
-        const std::string_view value = argv[++i];
-        if (option == "--generations") {
-            options.generations = ParseCount(option, value);
-        } else if (option == "--generation") {
-            options.generation = ParseCount(option, value);
-        } else if (option == "--png") {
-            options.png = std::string(value);
-        } else if (option == "--gif") {
-            options.gif = std::string(value);
-        } else {
-            const std::optional<std::uint32_t> seed = ParseNumber(value);
-            if (!seed) {
-                throw BadInput{"--seed needs a whole number from 0 to 4294967295, not '" +
-                               std::string(value) + "'"};
+    options.help = given.Has("--help");
+    options.version = given.Has("--version");
+    if (options.help || options.version) {
+        return options;
+    }
+    for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kOutputs); ++j) {
+            if (given.Has(kOutputs[i]) && given.Has(kOutputs[j])) {
+                throw BadInput{std::string(kOutputs[i]) + " does not go with " +
+                               std::string(kOutputs[j])};
             }
-            options.seed = *seed;
         }
     }
-    if (options.png && options.gif) {
-        throw BadInput{"--gif does not go with --png"};
+    options.csv = given.Has("--csv");
+    options.json = given.Has("--json");
+    options.png = given.Value("--png");
+    options.svg = given.Value("--svg");
+    options.gif = given.Value("--gif");
+    options.unfold = given.Has("--unfold");
+    options.input = given.Value("--input");
+    options.leaves = given.Has("--leaves");
+    if (options.unfold && !options.gif) {
+        throw BadInput{"--unfold goes with --gif"};
     }
-    if (options.generation && !options.png) {
-        throw BadInput{"--generation goes with --png"};
+    if (options.input) {
+        for (const char* generated : {"--seed", "--generation", "--generations"}) {
+            if (given.Has(generated)) {
+                throw BadInput{std::string(generated) + " does not go with --input"};
+            }
+        }
+        if (options.gif && !options.unfold) {
+            throw BadInput{"--gif with --input needs --unfold: a list is one packing"};
+        }
+    } else if (given.Has("--side")) {
+        throw BadInput{"--side goes with --input: generations are packed into 512 x 512"};
     }
-    if (options.png && options.generations) {
-        throw BadInput{"--generations does not go with --png; --generation N chooses the one"};
+    if (given.Has("--generation") && !options.OneView()) {
+        throw BadInput{"--generation goes with --png, --svg, --json or --gif --unfold"};
     }
-    if (options.csv && (options.png || options.gif)) {
-        throw BadInput{std::string("--csv does not go with ") + (options.png ? "--png" : "--gif")};
+    if (given.Has("--generations") && options.OneView()) {
+        const std::string_view output = options.png    ? "--png"
+                                        : options.svg  ? "--svg"
+                                        : options.json ? "--json"
+                                                       : "--unfold";
+        throw BadInput{"--generations does not go with " + std::string(output) +
+                       "; --generation N chooses the one"};
     }
-    if (options.generation) {
-        CheckRange("--generation", *options.generation, kMaxGenerations, "");
+    if (options.leaves && options.csv) {
+        throw BadInput{"--leaves does not go with --csv, whose rows are rectangles; --json "
+                       "lists the leaves"};
     }
-    if (options.generations) {
-        if (options.gif) {
-            CheckRange("--generations", *options.generations, kMaxGifFrames, " with --gif");
+    if (const auto text = given.Value("--generation")) {
+        options.generation = NumberIn("--generation", *text, 1, kMaxGenerations);
+    }
+    if (const auto text = given.Value("--generations")) {
+        options.generations =
+            options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
+                        : NumberIn("--generations", *text, 1, kMaxGenerations);
+    }
+    if (const auto text = given.Value("--seed")) {
+        options.seed = NumberIn("--seed", *text, 0, std::numeric_limits<std::uint32_t>::max());
+    }
+    if (const auto text = given.Value("--side")) {
+        if (options.png) {
+            options.side = NumberIn("--side", *text, 1, kMaxPngSide,
+                                    " with --png, whose pixels are held in memory (--svg "
+                                    "draws any side)");
+        } else if (options.gif) {
+            options.side = NumberIn("--side", *text, 1, kMaxGifSide,
+                                    " with --gif, whose frames are painted one by one (--svg "
+                                    "draws any side)");
         } else {
-            CheckRange("--generations", *options.generations, kMaxGenerations, "");
+            options.side = NumberIn("--side", *text, 1, kLargestSide);
         }
+    }
+    if (const auto text = given.Value("--step")) {
+        options.step = options.input
+                           ? NumberIn("--step", *text, 0, kMaxListRects)
+                           : NumberIn("--step", *text, 0, kRectsPerGeneration,
+                                      " (the rectangles of a generation)");
     }
     return options;
 }
@@ -135,39 +329,84 @@ bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t
     return g == 1 ? sequence.Start(1, seed) : sequence.Next();
 }
 
-void PrintCsv(std::ostream& out, std::uint32_t generation, const PackRectList& rects,
-              std::uint32_t colourOffset) {
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const PackRect& r = rects[i];
-        out << generation << ',' << i << ',' << r.width << ',' << r.height << ',' << r.x << ','
-            << r.y << ',' << PaletteIndex(colourOffset, static_cast<std::uint32_t>(i)) << '\n';
+// The current generation as the options show it. Without --step or
+// --leaves, and where no sizes are wanted, the sequence's own packing.
+LayoutView GenerationView(const GenerationSequence& sequence, const Options& options,
+                          bool sizes) {
+    LayoutView view;
+    if (options.step || options.leaves || sizes) {
+        view = MakeLayoutView(sequence.Unpacked(), kSquareSide,
+                              options.step.value_or(kRectsPerGeneration), options.leaves);
+    } else {
+        view.side = kSquareSide;
+        view.rects = sequence.Rects();
+        view.step = view.rects.size();
+    }
+    view.generation = sequence.Generation();
+    view.seed = options.seed;
+    view.colourOffset = sequence.ColourOffset();
+    return view;
+}
+
+RenderView PictureOf(const LayoutView& view) {
+    return {view.side, view.step, view.hasLeaves ? &view.leaves : nullptr};
+}
+
+void PrintCsv(std::ostream& out, const LayoutView& view) {
+    // A list of one's own is generation 1, as it is the only one.
+    const std::uint32_t generation = view.generation != 0 ? view.generation : 1;
+    for (std::size_t i = 0; i < view.rects.size(); ++i) {
+        const PackRect& r = view.rects[i];
+        out << generation << ',' << i << ',' << r.width << ',' << r.height << ',';
+        // An untried rectangle has its size and no position yet.
+        if (i < view.step) {
+            out << r.x << ',' << r.y;
+        } else {
+            out << ',';
+        }
+        out << ',' << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i)) << '\n';
     }
 }
 
-void PrintText(std::ostream& out, std::uint32_t generation, const PackRectList& rects,
-               std::uint32_t colourOffset) {
-    std::size_t placed = 0;
-    std::uint64_t area = 0;
-    for (const PackRect& r : rects) {
-        if (!IsUnplaced(r)) {
-            ++placed;
-            area += Area(r);
-        }
-    }
-    constexpr std::uint64_t kSquareArea = std::uint64_t{kSquareSide} * kSquareSide;
-    // Fill ratio in hundredths of a percent, rounded, without floating point.
-    const std::uint64_t basisPoints = (area * 10000 + kSquareArea / 2) / kSquareArea;
+void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
+    const std::uint64_t square = std::uint64_t{view.side} * view.side;
+    const std::uint64_t covered = view.Covered();
+    const std::uint64_t basisPoints = FillBasisPoints(covered, view.side);
     const std::string fraction = std::to_string(basisPoints % 100);
-    out << "generation " << generation << ": " << placed << " placed, " << rects.size() - placed
-        << " unplaced, area " << area << " of " << kSquareArea << " (" << basisPoints / 100 << '.'
+    if (view.generation != 0) {
+        out << "generation " << view.generation;
+    } else {
+        out << "list " << view.listName << ", side " << view.side;
+    }
+    if (steps) {
+        out << ", " << view.step << " of " << view.rects.size() << " tried";
+    }
+    out << ": " << view.Placed() << " placed, " << view.Unplaced() << " unplaced, ";
+    if (steps) {
+        out << view.Untried() << " untried, ";
+    }
+    out << "area " << covered << " of " << square << " (" << basisPoints / 100 << '.'
         << (fraction.size() == 1 ? "0" : "") << fraction << "% filled), colour offset "
-        << colourOffset << '\n';
+        << view.colourOffset << '\n';
     out << "index width height    x    y colour\n";
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const PackRect& r = rects[i];
-        out << std::setw(5) << i << std::setw(6) << r.width << std::setw(7) << r.height
-            << std::setw(5) << r.x << std::setw(5) << r.y << std::setw(7)
-            << PaletteIndex(colourOffset, static_cast<std::uint32_t>(i)) << '\n';
+    for (std::size_t i = 0; i < view.rects.size(); ++i) {
+        const PackRect& r = view.rects[i];
+        out << std::setw(5) << i << std::setw(6) << r.width << std::setw(7) << r.height;
+        if (i < view.step) {
+            out << std::setw(5) << r.x << std::setw(5) << r.y;
+        } else {
+            out << std::setw(5) << '-' << std::setw(5) << '-';
+        }
+        out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i))
+            << '\n';
+    }
+    if (view.hasLeaves) {
+        out << "free leaves: " << view.leaves.size() << '\n';
+        out << "width height    x    y\n";
+        for (const PackRect& leaf : view.leaves) {
+            out << std::setw(5) << leaf.width << std::setw(7) << leaf.height << std::setw(5)
+                << leaf.x << std::setw(5) << leaf.y << '\n';
+        }
     }
 }
 
@@ -185,20 +424,98 @@ std::string OutOfMemory(std::uint32_t generation) {
     return "out of memory making generation " + std::to_string(generation);
 }
 
-// At once, whatever the generation: the ones before it are skipped by their
-// draws, not packed.
-int WritePicture(const Options& options, std::ostream& err) {
-    const std::uint32_t wanted = options.generation.value_or(1);
-    GenerationSequence sequence;
-    if (!sequence.Start(wanted, options.seed)) {
-        return Failed(err, OutOfMemory(wanted));
-    }
+// The stream's own state says only that a write failed; the system's reason
+// is in errno when the failure came from a write to a file.
+std::string OutputFailure() {
+    const int reason = errno;
+    return std::string("cannot write the output: ") +
+           (reason != 0 ? std::strerror(reason) : "the stream failed");
+}
+
+int WritePicture(const Options& options, const LayoutView& view, std::ostream& err) {
     std::string error;
-    if (!WritePng(*options.png, RenderGeneration(sequence.Rects(), sequence.ColourOffset()),
-                  kRenderSide, kRenderSide, &error)) {
-        return Failed(err, error);
+    const bool written =
+        options.png ? WritePng(*options.png,
+                               RenderGeneration(view.rects, view.colourOffset, PictureOf(view)),
+                               static_cast<int>(view.side), static_cast<int>(view.side), &error)
+                    : WriteSvg(*options.svg, view.rects, view.colourOffset, PictureOf(view),
+                               &error);
+    return written ? kLayoutOk : Failed(err, error);
+}
+
+// Text on `out` in one piece, so that a failure part-way leaves the
+// least behind, and checked to the flush.
+int WriteText(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text;
+    errno = 0;
+    if (!out.flush()) {
+        return Failed(err, OutputFailure());
     }
     return kLayoutOk;
+}
+
+int WriteOneView(const Options& options, const LayoutView& view, std::ostream& out,
+                 std::ostream& err) {
+    if (options.json) {
+        return WriteText(out, err, LayoutJson(view));
+    }
+    if (options.png || options.svg) {
+        return WritePicture(options, view, err);
+    }
+    std::ostringstream text;
+    if (options.csv) {
+        text << "generation,index,width,height,x,y,colour\n";
+        PrintCsv(text, view);
+    } else {
+        PrintText(text, view, options.step.has_value());
+    }
+    // A string stream takes a failed allocation as a failed write and goes
+    // on, quietly short of the rest.
+    if (!text) {
+        throw std::bad_alloc();
+    }
+    return WriteText(out, err, text.str());
+}
+
+#ifdef MORVANE_HAVE_GIF
+// The hundredths of a second each frame of an unfolding of `frames` stays.
+int UnfoldDelay(std::size_t frames) {
+    const auto even = static_cast<int>(kUnfoldSeconds * 100 / std::max<std::size_t>(frames, 1));
+    return std::clamp(even, kShortestDelay, kLongestDelay);
+}
+#endif
+
+// One frame per rectangle tried, up to the view's step; one of the empty
+// square when none is.
+int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err) {
+#ifdef MORVANE_HAVE_GIF
+    const std::size_t frames = std::max<std::size_t>(view.step, 1);
+    const int delay = UnfoldDelay(frames);
+    GifWriter gif(*options.gif, static_cast<int>(view.side), static_cast<int>(view.side), delay);
+    LayoutView frame = view;
+    for (std::size_t k = view.step == 0 ? 0 : 1; k <= view.step && gif.Error().empty(); ++k) {
+        if (view.hasLeaves) {
+            // The leaves of every step need that step's tree.
+            frame.rects = view.sizes;
+            PackRectsSteps(frame.rects, view.side, k, &frame.leaves);
+        }
+        frame.step = k;
+        gif.AddChangedFrame(RenderGenerationIndices(frame.rects, frame.colourOffset,
+                                                    PictureOf(frame)),
+                            k == view.step ? kLastFrameDelay : delay);
+    }
+    if (!gif.Finish()) {
+        return Failed(err, gif.Error());
+    }
+    return kLayoutOk;
+#else
+    // Refused before this, in Run.
+    (void)options;
+    (void)view;
+    (void)err;
+    return kLayoutNoGif;
+#endif
 }
 
 int WriteAnimation(const Options& options, std::ostream& err, const LayoutTerminal& terminal) {
@@ -211,7 +528,8 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
         if (!MakeGeneration(sequence, g, options.seed)) {
             return Failed(err, progress, OutOfMemory(g));
         }
-        gif.AddFrame(RenderGenerationIndices(sequence.Rects(), sequence.ColourOffset()));
+        const LayoutView view = GenerationView(sequence, options, false);
+        gif.AddFrame(RenderGenerationIndices(view.rects, view.colourOffset, PictureOf(view)));
         progress.Update(g);
     }
     if (!gif.Finish()) {
@@ -220,19 +538,10 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
     return kLayoutOk;
 #else
     (void)options;
+    (void)err;
     (void)terminal;
-    err << "morvane-layout: --gif is not available in this build: it was built without giflib, "
-           "which exists for native builds only; use a native build of the tool\n";
     return kLayoutNoGif;
 #endif
-}
-
-// The stream's own state says only that a write failed; the system's reason
-// is in errno when the failure came from a write to a file.
-std::string OutputFailure() {
-    const int reason = errno;
-    return std::string("cannot write the output: ") +
-           (reason != 0 ? std::strerror(reason) : "the stream failed");
 }
 
 int PrintGenerations(const Options& options, std::ostream& out, std::ostream& err,
@@ -250,15 +559,14 @@ int PrintGenerations(const Options& options, std::ostream& out, std::ostream& er
         if (!MakeGeneration(sequence, g, options.seed)) {
             return Failed(err, progress, OutOfMemory(g));
         }
-        const PackRectList& rects = sequence.Rects();
-        const std::uint32_t colourOffset = sequence.ColourOffset();
+        const LayoutView view = GenerationView(sequence, options, false);
         errno = 0;
         if (options.csv) {
-            PrintCsv(out, g, rects, colourOffset);
+            PrintCsv(out, view);
         } else {
             if (g > 1)
                 out << '\n';
-            PrintText(out, g, rects, colourOffset);
+            PrintText(out, view, options.step.has_value());
         }
         if (!out) {
             return Failed(err, progress, OutputFailure());
@@ -272,10 +580,122 @@ int PrintGenerations(const Options& options, std::ostream& out, std::ostream& er
     return kLayoutOk;
 }
 
-}  // namespace
+// The whole of `name` (standard input for "-") in `text`; false with the
+// reason in `problem` when it cannot be read.
+bool ReadInput(const std::string& name, std::istream* standardInput, std::string& text,
+               std::string& problem) {
+    std::ifstream file;
+    std::istream* in = standardInput;
+    errno = 0;
+    if (name != "-") {
+        // Names are UTF-8, on Windows too.
+        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+        // A folder opens as a stream on some systems and reads as nothing.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) {
+            problem = std::strerror(EISDIR);
+            return false;
+        }
+        file.open(path, std::ios::binary);
+        in = &file;
+        if (!file.is_open()) {
+            problem = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+            return false;
+        }
+    } else if (in == nullptr) {
+        problem = "there is no standard input";
+        return false;
+    }
+    std::ostringstream buffer;
+    errno = 0;
+    // An empty input inserts nothing, which sets failbit on the buffer: not
+    // a failure. A failed read shows on the input stream.
+    buffer << in->rdbuf();
+    if (in->bad()) {
+        problem = errno != 0 ? std::strerror(errno) : "the read failed";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
 
-int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                  const LayoutTerminal& terminal) {
+// A list of one's own: read, parsed, packed and shown; 2 with FILE:LINE:
+// for a bad line.
+int ShowList(const Options& options, std::ostream& out, std::ostream& err,
+             const LayoutTerminal& terminal) {
+    const std::string& name = *options.input;
+    const std::string shownName = name == "-" ? "standard input" : name;
+    std::string text, problem;
+    if (!ReadInput(name, terminal.in, text, problem)) {
+        err << "morvane-layout: cannot read " << (name == "-" ? shownName : "'" + name + "'")
+            << ": " << problem << '\n';
+        return kLayoutBadInput;
+    }
+    PackRectList list;
+    RectListProblem bad;
+    if (!ParseRectList(text, list, bad)) {
+        err << "morvane-layout: " << shownName << ':' << bad.line << ": " << bad.problem << '\n';
+        return kLayoutBadInput;
+    }
+    if (options.step && *options.step > list.size()) {
+        err << "morvane-layout: --step must be between 0 and " << list.size()
+            << " (the list's length), not " << *options.step << '\n'
+            << kUsage;
+        return kLayoutBadInput;
+    }
+    const std::size_t step = options.step.value_or(static_cast<std::uint32_t>(list.size()));
+    if (options.unfold && step > kMaxUnfoldFrames) {
+        err << "morvane-layout: --unfold makes a frame per rectangle, at most " << kMaxUnfoldFrames
+            << ", not " << step << " (--step K unfolds the first K)\n"
+            << kUsage;
+        return kLayoutBadInput;
+    }
+    LayoutView view = MakeLayoutView(list, options.side, step, options.leaves);
+    view.listName = shownName;
+    if (options.unfold) {
+        return WriteUnfolding(options, view, err);
+    }
+    return WriteOneView(options, view, out, err);
+}
+
+// At once, whatever the generation: the ones before it are skipped by their
+// draws, not packed.
+int ShowGeneration(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::uint32_t wanted = options.generation.value_or(1);
+    GenerationSequence sequence;
+    if (!sequence.Start(wanted, options.seed)) {
+        return Failed(err, OutOfMemory(wanted));
+    }
+    const LayoutView view = GenerationView(sequence, options, options.json || options.unfold);
+    if (options.unfold) {
+        return WriteUnfolding(options, view, err);
+    }
+    return WriteOneView(options, view, out, err);
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err,
+        const LayoutTerminal& terminal) {
+#ifndef MORVANE_HAVE_GIF
+    if (options.gif) {
+        err << "morvane-layout: --gif is not available in this build: it was built without "
+               "giflib, which exists for native builds only; use a native build of the tool\n";
+        return kLayoutNoGif;
+    }
+#endif
+    if (options.input) {
+        return ShowList(options, out, err, terminal);
+    }
+    if (options.OneView()) {
+        return ShowGeneration(options, out, err);
+    }
+    if (options.gif) {
+        return WriteAnimation(options, err, terminal);
+    }
+    return PrintGenerations(options, out, err, terminal);
+}
+
+int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               const LayoutTerminal& terminal) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
@@ -284,11 +704,31 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         return kLayoutBadInput;
     }
 
-    if (options.png) {
-        return WritePicture(options, err);
+    if (options.help || options.version) {
+        errno = 0;
+        if (options.help) {
+            out << kUsage << '\n' << kHelp;
+        } else {
+            out << "morvane-layout " << MORVANE_VERSION << '\n';
+        }
+        if (!out.flush()) {
+            return Failed(err, OutputFailure());
+        }
+        return kLayoutOk;
     }
-    if (options.gif) {
-        return WriteAnimation(options, err, terminal);
+    return Run(options, out, err, terminal);
+}
+
+}  // namespace
+
+int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                  const LayoutTerminal& terminal) {
+    try {
+        return RunOrThrow(argc, argv, out, err, terminal);
+    } catch (const std::bad_alloc&) {
+        // Every output file is removed as its writer goes; text on stdout
+        // is made whole before it is written, except the rows of
+        // generation after generation, which stop where they are.
+        return Failed(err, "out of memory");
     }
-    return PrintGenerations(options, out, err, terminal);
 }

@@ -275,6 +275,50 @@ TEST_F(MorvaneTest, APostedWmDestroyNeitherFreezesThePictureNorKeepsTheProcess) 
     EXPECT_EQ(CloseAndWait(), 0u);
 }
 
+TEST(MorvaneFromOutside, AWmCreateFromAnotherProcessChangesNothing) {
+    // This test is that other process. The system copies the creation
+    // record across, creation parameter included, so the program gets a
+    // readable record whose parameter is whatever the sender chose.
+    const struct {
+        const char* name;
+        void* parameter;
+    } cases[] = {
+        {"null", nullptr},
+        {"bogus", reinterpret_cast<void*>(0x12345678)},
+    };
+    for (const auto& sent : cases) {
+        SCOPED_TRACE(sent.name);
+        MorvaneProcess process(MorvanePath());
+        ASSERT_TRUE(process.Started());
+        HWND window = process.FindMainWindow(kWindowTimeoutMs);
+        ASSERT_NE(window, nullptr);
+        const LONG bound = GetWindowLongA(window, GWL_USERDATA);
+        ASSERT_NE(bound, 0);
+
+        CREATESTRUCTA creation{};
+        creation.lpCreateParams = sent.parameter;
+        creation.lpszClass = "_VellixWndCls";
+        creation.lpszName = "Morvane";
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation),
+                                      SMTO_ABORTIFHUNG, 5000, &answer),
+                  0)
+            << "no answer: the program hung or crashed";
+        ASSERT_EQ(WaitForSingleObject(process.ProcessHandle(), 200), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the program ended";
+        EXPECT_EQ(GetWindowLongA(window, GWL_USERDATA), bound);
+
+        const int shown = ShownGeneration(CaptureSettledClientArea(window));
+        ASSERT_GE(shown, 1);
+        ASSERT_LT(shown + 1, kGenerationsKept);
+        EXPECT_TRUE(WaitForGeneration(window, shown + 1, 5000)) << "the picture froze";
+        ASSERT_TRUE(process.PostClose(window));
+        DWORD exitCode = 0xDEAD;
+        EXPECT_TRUE(process.WaitForExit(kExitTimeoutMs, exitCode)) << "Morvane did not end";
+        EXPECT_EQ(exitCode, 0u);
+    }
+}
+
 TEST(MorvaneStarts, EveryStartShowsTheSameFirstPicture) {
     std::vector<ClientPicture> firstPictures;
     for (int start = 0; start < 2; ++start) {

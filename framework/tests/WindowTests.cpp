@@ -140,6 +140,39 @@ TEST_F(WindowTest, APostedDestructionMessageLeavesALiveWindowLinked) {
         }
 }
 
+TEST_F(WindowTest, ALaterWmCreateChangesNothing) {
+    // Anyone can send WM_CREATE to a live window, with whatever creation
+    // parameter; only the window's own creation binds it to its object.
+    WindowRecord otherRecord;
+    RecordingWindow other(otherRecord);
+    const struct {
+        const char* name;
+        void* parameter;
+    } cases[] = {
+        {"null", nullptr},
+        {"another object", static_cast<CustomWindow*>(&other)},
+        {"a bogus address", reinterpret_cast<void*>(0x12345678)},
+    };
+    for (const auto& sent : cases) {
+        SCOPED_TRACE(sent.name);
+        WindowRecord record;
+        RecordingWindow window(record);
+        ASSERT_TRUE(window.CreateDefault());
+        const LONG bound = GetWindowLongA(window.hwnd, GWL_USERDATA);
+
+        CREATESTRUCTA creation{};
+        creation.lpCreateParams = sent.parameter;
+        creation.lpszClass = kDefaultWindowClass;
+        window.SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&creation));
+
+        EXPECT_EQ(GetWindowLongA(window.hwnd, GWL_USERDATA), bound);
+        EXPECT_EQ(std::count(record.messages.begin(), record.messages.end(), WM_CREATE), 1)
+            << "a later WM_CREATE gets default handling, not the object's";
+        EXPECT_EQ(window.SendMessage(kPingMessage, 0, 0), kPingReply) << "the link moved";
+        EXPECT_TRUE(otherRecord.messages.empty());
+    }
+}
+
 TEST_F(WindowTest, DestroyWithoutAWindowReturnsZero) {
     WindowRecord record;
     RecordingWindow window(record);

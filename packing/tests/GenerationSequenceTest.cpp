@@ -40,16 +40,23 @@ namespace {
 struct Generation {
     PackRectList rects;
     std::uint32_t colourOffset;
+    PackRectList drawn;
 };
 
 // The program's own way there: every generation made and packed in turn.
 Generation MadeOneByOne(std::uint32_t wanted, std::uint32_t seed = 0) {
     RandomSource::Seed(seed);
-    Generation made{{}, 0};
+    Generation made{{}, 0, {}};
     for (std::uint32_t g = 1; g <= wanted; ++g) {
         GenerateRects(made.rects);
         made.colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
     }
+    // The last generation's draws again, unpacked; the source ends where
+    // the loop left it.
+    RandomSource::Seed(seed);
+    RandomSource::Discard(std::uint64_t{wanted - 1} * (kDrawsPerRectSet + 1));
+    FillRandomRects(made.drawn);
+    RandomSource::Next();
     return made;
 }
 
@@ -63,6 +70,7 @@ TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
             EXPECT_EQ(sequence.Generation(), wanted);
             EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
             EXPECT_EQ(sequence.Rects(), expected.rects);
+            EXPECT_EQ(sequence.Unpacked(), expected.drawn);
         }
     }
 }
@@ -83,20 +91,6 @@ TEST(GenerationSequenceTest, GenerationZeroIsTheFirst) {
     EXPECT_EQ(sequence.Rects(), expected.rects);
 }
 
-TEST(GenerationSequenceTest, UnpackedGivesTheRectanglesAsDrawn) {
-    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
-    ASSERT_TRUE(sequence.Start(1));
-    // Seed 0's first rectangle as drawn, not as placed.
-    EXPECT_EQ(sequence.Rects().front(), (PackRect{8, 4, 331, 38}));
-    ASSERT_TRUE(sequence.Next());
-    const Generation expected = MadeOneByOne(2);
-    EXPECT_EQ(sequence.Generation(), 2u);
-    EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
-    PackRectList packed = sequence.Rects();
-    PackRects(packed, kSquareSide);
-    EXPECT_EQ(packed, expected.rects);
-}
-
 TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     const Generation expected = MadeOneByOne(4);
     GenerationSequence sequence;
@@ -106,6 +100,7 @@ TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     EXPECT_EQ(sequence.Generation(), 4u);
     EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
     EXPECT_EQ(sequence.Rects(), expected.rects);
+    EXPECT_EQ(sequence.Unpacked(), expected.drawn);
 }
 
 TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {

@@ -1,6 +1,7 @@
 #include "PackingOracle.h"
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <vector>
 
@@ -72,12 +73,32 @@ bool LargerArea(const PackRect& a, const PackRect& b) {
 }  // namespace
 
 void ReferencePackRects(PackRectList& list, std::uint32_t side) {
+    ReferencePackRectsSteps(list, side, list.size(), nullptr);
+}
+
+void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
+                             std::vector<PackRect>* freeLeaves) {
     std::stable_sort(list.begin(), list.end(), LargerArea);
     const std::uint32_t fittingSide = std::min(side, kLargestSide);
     std::vector<Node> nodes{{fittingSide, fittingSide, 0, 0}};
-    for (PackRect& rect : list) {
-        if (!Insert(nodes, rect)) {
-            rect = kUnplacedRect;
+    for (std::size_t i = 0; i < list.size() && i < steps; ++i) {
+        if (!Insert(nodes, list[i])) {
+            list[i] = kUnplacedRect;
+        }
+    }
+    if (freeLeaves == nullptr) {
+        return;
+    }
+    freeLeaves->clear();
+    std::vector<int> pending{0};
+    while (!pending.empty()) {
+        const Node& node = nodes[pending.back()];
+        pending.pop_back();
+        if (node.first >= 0) {
+            pending.push_back(node.second);
+            pending.push_back(node.first);
+        } else if (!node.used) {
+            freeLeaves->push_back({node.width, node.height, node.x, node.y});
         }
     }
 }
@@ -124,10 +145,7 @@ std::string FindDifference(const PackRectList& actual, const PackRectList& expec
     if (a == actual.end()) {
         return {};
     }
-    difference << "rectangle " << a - actual.begin() << ": ";
-    PrintTo(*a, &difference);
-    difference << " instead of ";
-    PrintTo(*e, &difference);
+    difference << "rectangle " << a - actual.begin() << ": " << *a << " instead of " << *e;
     return difference.str();
 }
 
@@ -179,4 +197,8 @@ std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& p
         }
     }
     return {};
+}
+
+std::ostream& operator<<(std::ostream& out, const PackRect& rect) {
+    return out << rect.width << " x " << rect.height << " at " << rect.x << ", " << rect.y;
 }

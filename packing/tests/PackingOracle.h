@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <ostream>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "PackRect.h"
 
@@ -15,6 +17,12 @@
 // oversized sides. Iterative, so a deep tree cannot overflow the stack; each
 // insert costs a walk over the whole tree.
 void ReferencePackRects(PackRectList& list, std::uint32_t side);
+
+// The same walk stopped after the first `steps` rectangles of the sorted
+// order; the rest keep what they held. `freeLeaves`, when given, gets the
+// free leaves of the tree then, in depth-first order, first child first.
+void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
+                             std::vector<PackRect>* freeLeaves);
 
 // PackRects' own steps on a PackNode root, with the root's free-leaf index
 // checked after every insert. Empty when every check passed; otherwise which
@@ -33,7 +41,5 @@ std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& p
 // Empty when the lists are equal; otherwise the first difference.
 std::string FindDifference(const PackRectList& actual, const PackRectList& expected);
 
-// How GoogleTest shows a rectangle.
-inline void PrintTo(const PackRect& rect, std::ostream* out) {
-    *out << rect.width << " x " << rect.height << " at (" << rect.x << ", " << rect.y << ")";
-}
+// A rectangle shown field by field, for the tests' messages.
+std::ostream& operator<<(std::ostream& out, const PackRect& rect);

@@ -45,14 +45,14 @@ constexpr std::uint32_t kIndexCheckedEvery = 8;
 class GenerationTest : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(GenerationTest, SameAsReference) {
-    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+    GenerationSequence sequence;
     const std::uint32_t begin = 1 + GetParam() * kGenerationsPerShard;
     ASSERT_TRUE(sequence.Start(begin));
     for (std::uint32_t generation = begin; generation < begin + kGenerationsPerShard;
          ++generation) {
         SCOPED_TRACE(generation);
         ASSERT_EQ(sequence.Generation(), generation);
-        ExpectSameAsReference(sequence.Rects(), kSquareSide,
+        ExpectSameAsReference(sequence.Unpacked(), kSquareSide,
                               generation % kIndexCheckedEvery == 1);
         if (HasFailure()) {
             return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadGifMovie.h"
 #include "Render.h"
 
 namespace {
@@ -96,6 +97,47 @@ TEST(GifWriterTest, RoundTripKeepsFramesColoursDelayAndLoop) {
                           data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0);
     }
     EXPECT_TRUE(loops);
+}
+
+TEST(GifWriterTest, ChangedFramesStoreOnlyWhatChangedAndComposeBack) {
+    const std::vector<std::uint8_t> base = Frame(0);
+    std::vector<std::uint8_t> twoPixels = base;  // (1, 1) and (2, 1)
+    twoPixels[6] = kBackgroundIndex;
+    twoPixels[7] = 0;
+    std::vector<std::uint8_t> corners = twoPixels;  // (0, 0) and (4, 2)
+    corners[0] = 9;
+    corners[14] = 3;
+    const struct {
+        std::vector<std::uint8_t> frame;
+        int delay;
+        int left, top, width, height;
+    } frames[] = {
+        {base, 7, 0, 0, 5, 3},        // the first one whole
+        {twoPixels, 2, 1, 1, 2, 1},   // just the change
+        {twoPixels, 3, 0, 0, 1, 1},   // nothing changed: one pixel
+        {corners, 100, 0, 0, 5, 3},   // the box around both changes
+    };
+    const std::string path = ::testing::TempDir() + "picture-gif-changes.gif";
+    {
+        GifWriter writer(path, 5, 3, 50);
+        for (const auto& f : frames) {
+            ASSERT_TRUE(writer.AddChangedFrame(f.frame, f.delay)) << writer.Error();
+        }
+        ASSERT_TRUE(writer.Finish()) << writer.Error();
+    }
+    const GifMovie movie = ReadGifMovie(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(movie.width, 5);
+    ASSERT_EQ(movie.frames.size(), std::size(frames));
+    for (std::size_t i = 0; i < movie.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const GifFrame& read = movie.frames[i];
+        EXPECT_EQ(read.indices, frames[i].frame);
+        EXPECT_EQ(read.delay, frames[i].delay);
+        EXPECT_EQ((std::vector<int>{read.left, read.top, read.width, read.height}),
+                  (std::vector<int>{frames[i].left, frames[i].top, frames[i].width,
+                                    frames[i].height}));
+    }
 }
 
 TEST(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {

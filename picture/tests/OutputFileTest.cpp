@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,7 +88,216 @@ TEST_F(OutputFileTest, FolderAsTargetFailsAndIsLeftAlone) {
     EXPECT_EQ(Files(), std::vector<std::string>{"sub"});
 }
 
+// Short temporary names: whatever name fits the folder, its temporary one
+// fits too. 255 bytes is the most a name may have on Linux's file systems.
+TEST_F(OutputFileTest, LongestNamesAreWritten) {
+    for (const std::size_t length : {250, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        SCOPED_TRACE(length);
+        {
+            OutputFile file(PathOf(name));
+            ASSERT_TRUE(file.Write("long", 4)) << file.Error();
+            ASSERT_TRUE(file.Commit()) << file.Error();
+        }
+        EXPECT_EQ(Read(PathOf(name)), "long");
+        EXPECT_EQ(Files(), std::vector<std::string>{name});
+        fs::remove(PathOf(name));
+    }
+}
+
+// Names outside any ANSI code page, so that on Windows only the wide calls
+// can reach them; the second write replaces the first.
+TEST_F(OutputFileTest, UnicodeNamesAreWrittenAndReplaced) {
+    const std::string name = "\xC5\x82\xC3\xB3" "d\xC5\xBA-\xE6\x97\xA5\xE6\x9C\xAC.png";  // łódź-日本
+    const std::string path = folder_.string() + "/" + name;
+    for (const std::string text : {"first", "second!"}) {
+        OutputFile file(path);
+        ASSERT_TRUE(file.Write(text.data(), text.size())) << file.Error();
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    const fs::path wide = folder_ / fs::path(u8"\u0142\u00F3d\u017A-\u65E5\u672C.png");
+    ASSERT_TRUE(fs::exists(wide));
+    EXPECT_EQ(fs::file_size(wide), 7u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// A leftover of a crashed run that had this process's id takes the first
+// temporary name; the write goes on under the next one and the leftover
+// stays as it was.
+TEST_F(OutputFileTest, StaleTemporaryFileNeitherStopsAWriteNorIsTouched) {
+#ifdef _WIN32
+    const long pid = _getpid();
+#else
+    const long pid = static_cast<long>(getpid());
+#endif
+    const std::string stale = ".morvane-" + std::to_string(pid) + "-0.tmp";
+    Put(PathOf(stale), "stale");
+    {
+        OutputFile file(PathOf("out.bin"));
+        ASSERT_TRUE(file.Write("fresh", 5)) << file.Error();
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    EXPECT_EQ(Read(PathOf("out.bin")), "fresh");
+    EXPECT_EQ(Read(PathOf(stale)), "stale");
+    EXPECT_EQ(Files().size(), 2u);
+}
+
 #ifndef _WIN32
+
+TEST_F(OutputFileTest, ReplacedFileKeepsItsMode) {
+    const fs::perms modes[] = {
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,  // 640
+        fs::perms::owner_read | fs::perms::owner_write,                          // 600
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+            fs::perms::others_read | fs::perms::others_exec,  // 755
+        fs::perms::owner_read,                                // 400: renaming needs no write
+    };
+    const std::string path = PathOf("out.bin");
+    for (const fs::perms mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Put(path, "old");
+        fs::permissions(path, mode);
+        {
+            OutputFile file(path);
+            ASSERT_TRUE(file.Write("new", 3)) << file.Error();
+            ASSERT_TRUE(file.Commit()) << file.Error();
+        }
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+        fs::remove(path);
+    }
+}
+
+// The link stays a link, however it names its file; the file it names gets
+// the bytes, or is made when it does not exist yet.
+TEST_F(OutputFileTest, SymbolicLinksAreWrittenThrough) {
+    fs::create_directory(PathOf("real"));
+    const struct {
+        const char* name;
+        std::string linksTo;
+        const char* written;  // inside the folder "real"
+        bool existed;
+    } cases[] = {
+        {"relative", "real/a.bin", "a.bin", true},
+        {"absolute", PathOf("real/b.bin"), "b.bin", true},
+        {"chain", "relative", "a.bin", true},
+        {"dangling", "real/new.bin", "new.bin", false},
+        {"up-and-down", "../" + folder_.filename().string() + "/real/c.bin", "c.bin", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = PathOf(std::string("real/") + c.written);
+        if (c.existed) {
+            Put(real, "old");
+            fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        fs::create_symlink(c.linksTo, PathOf(c.name));
+        {
+            OutputFile file(PathOf(c.name));
+            ASSERT_TRUE(file.Write(c.name, std::strlen(c.name))) << file.Error();
+            ASSERT_TRUE(file.Commit()) << file.Error();
+        }
+        EXPECT_TRUE(fs::is_symlink(PathOf(c.name)));
+        EXPECT_EQ(fs::read_symlink(PathOf(c.name)).string(), c.linksTo);
+        EXPECT_EQ(Read(real), c.name);
+        if (c.existed) {
+            EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+    // No temporary file left beside a link or its file.
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".morvane-", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+// Every name of a hard-linked file shows the new bytes: it is written in
+// place, once they are all in the temporary file.
+TEST_F(OutputFileTest, HardLinkedFileIsWrittenInPlace) {
+    const std::string first = PathOf("first.bin");
+    const std::string second = PathOf("second.bin");
+    Put(first, "an older and longer content");
+    fs::create_hard_link(first, second);
+    fs::permissions(first, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        OutputFile file(second);
+        ASSERT_TRUE(file.Write("new", 3)) << file.Error();
+        EXPECT_EQ(Read(first), "an older and longer content");
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    EXPECT_EQ(Read(first), "new");
+    EXPECT_EQ(Read(second), "new");
+    EXPECT_EQ(fs::hard_link_count(first), 2u);
+    EXPECT_TRUE(fs::equivalent(first, second));
+    EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Files().size(), 2u);
+}
+
+// The process's own descriptors, whatever they are open on: here a regular
+// file that the caller opened, as a shell does for `> out.png`. It gets the
+// bytes at its offset, nothing is made beside it, and it stays open.
+TEST_F(OutputFileTest, DescriptorNamesAreWrittenToTheDescriptor) {
+    const std::string path = PathOf("redirected.bin");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "<", 1), 1);
+    const std::string names[] = {
+        "/dev/fd/" + std::to_string(fd),
+        "/proc/self/fd/" + std::to_string(fd),
+        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd),
+    };
+    for (const std::string& name : names) {
+        OutputFile file(name);
+        ASSERT_TRUE(file.Write("ab", 2)) << file.Error();
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    // /dev/stdout with stdout sent to the same file.
+    std::fflush(stdout);
+    const int savedStdout = dup(1);
+    ASSERT_GE(savedStdout, 0);
+    ASSERT_EQ(dup2(fd, 1), 1);
+    bool committed = false;
+    std::string error;
+    {
+        OutputFile file("/dev/stdout");
+        committed = file.Write("cd", 2) && file.Commit();
+        error = file.Error();
+    }
+    dup2(savedStdout, 1);
+    close(savedStdout);
+    EXPECT_TRUE(committed) << error;
+    EXPECT_EQ(write(fd, ">", 1), 1);  // still open
+    close(fd);
+    EXPECT_EQ(Read(path), "<abababcd>");
+    EXPECT_EQ(Files(), std::vector<std::string>{"redirected.bin"});
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    for (const auto& entry : fs::directory_iterator("/dev")) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".morvane-", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST_F(OutputFileTest, DescriptorThatIsNotOpenFailsWithTheReason) {
+    OutputFile file("/dev/fd/987654");
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), "cannot write '/dev/fd/987654': Bad file descriptor");
+}
+
+// What a signal handler calls: the temporary file goes at once, and the
+// write that was under way can no longer put anything in place.
+TEST_F(OutputFileTest, DiscardTemporaryFilesRemovesThemAll) {
+    OutputFile first(PathOf("first.bin"));
+    OutputFile second(PathOf("second.bin"));
+    ASSERT_TRUE(first.Write("1", 1));
+    ASSERT_TRUE(second.Write("2", 1));
+    ASSERT_EQ(Files().size(), 2u);
+    OutputFile::DiscardTemporaryFiles();
+    EXPECT_TRUE(Files().empty());
+    EXPECT_FALSE(first.Commit());
+    EXPECT_NE(first.Error().find("No such file or directory"), std::string::npos) << first.Error();
+    EXPECT_TRUE(Files().empty());
+}
 
 TEST_F(OutputFileTest, UnwritableFolderFailsWithTheReason) {
     fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Palette.h"
 
@@ -42,6 +45,38 @@ TEST(PaletteTest, IndexCountsOnFromTheOffsetAndWrapsLikeTheUnsignedCounter) {
     }
     EXPECT_EQ(EntryRgb(12), (Rgb{0x7F, 0x7F, 0x00}));
     EXPECT_EQ(EntryRgb(0), (Rgb{0x00, 0x00, 0xFF}));
+}
+
+// The colours the program must paint, in the order of the colour rule,
+// written out here rather than taken from the table that everything paints
+// with: comparing the window, the tool and the page with each other cannot
+// see two entries swapped.
+TEST(PaletteTest, EveryEntryIsTheColourThatMustBePainted) {
+    const struct {
+        const char* name;
+        std::uint32_t colour;  // COLORREF, 0x00BBGGRR
+    } expected[] = {
+        {"blue", 0x00FF0000},       {"green", 0x0000FF00},     {"red", 0x000000FF},
+        {"magenta", 0x00FF00FF},    {"cyan", 0x00FFFF00},      {"yellow", 0x0000FFFF},
+        {"black", 0x00000000},      {"dark blue", 0x007F0000}, {"dark green", 0x00007F00},
+        {"dark red", 0x0000007F},   {"purple", 0x007F007F},    {"teal", 0x007F7F00},
+        {"olive", 0x00007F7F},      {"grey", 0x007F7F7F},
+    };
+    ASSERT_EQ(kPalette.size(), std::size(expected));
+    // One pixel in each colour, in list order from offset 0.
+    PackRectList rects;
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        rects.push_back({1, 1, static_cast<std::int32_t>(i), 0});
+    }
+    const std::vector<std::uint8_t> rgb = RenderGeneration(rects, 0);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(kPalette[i], expected[i].colour);
+        const std::uint32_t c = expected[i].colour;
+        EXPECT_EQ(PixelAt(rgb, static_cast<int>(i), 0),
+                  (Rgb{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8 & 0xFF),
+                       static_cast<std::uint8_t>(c >> 16 & 0xFF)}));
+    }
 }
 
 TEST(RenderTest, FillsInListOrderFromTheOffsetAndUnplacedTakeTheirTurn) {
@@ -96,6 +131,125 @@ TEST(RenderTest, ClipsToTheSquareLikeAClientArea) {
     EXPECT_EQ(PixelAt(rgb, 0, 0), EntryRgb(1));
     EXPECT_EQ(PixelAt(rgb, 3, 3), EntryRgb(1));
     EXPECT_EQ(PixelAt(rgb, 4, 4), kWhite);
+}
+
+// A small picture as text: '.' background, '#' outline black, a-n the
+// palette's entries.
+std::string AsText(const std::vector<std::uint8_t>& indices, std::uint32_t side) {
+    std::string text;
+    for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+            const std::uint8_t index = indices[y * side + x];
+            text += index == kBackgroundIndex ? '.'
+                    : index == kOutlineIndex  ? '#'
+                                              : static_cast<char>('a' + index);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(RenderTest, AViewOfAnySideFirstRectanglesAndOutlinesAfterThem) {
+    const PackRectList rects = {{3, 2, 0, 0}, {2, 2, 3, 0}, {5, 1, 0, 2}, {1, 1, 5, 5}};
+    const std::vector<PackRect> leaves = {
+        {4, 3, 0, 3},   // drawn over nothing
+        {3, 3, 5, 0},   // partly over the second rectangle, one column outside
+        {1, 1, 2, 5},   // a single pixel
+        {0, 4, 1, 1},   // empty: nothing
+        {8, 8, -2, -2}, // only its bottom and right edges reach the square
+    };
+    const struct {
+        const char* name;
+        RenderView view;
+        const char* expected;
+    } cases[] = {
+        {"all rectangles", {6, SIZE_MAX, nullptr},
+         "aaabb.\n"
+         "aaabb.\n"
+         "ccccc.\n"
+         "......\n"
+         "......\n"
+         ".....d\n"},
+        {"the first two", {6, 2, nullptr},
+         "aaabb.\n"
+         "aaabb.\n"
+         "......\n"
+         "......\n"
+         "......\n"
+         "......\n"},
+        {"none, with outlines", {6, 0, &leaves},
+         ".....#\n"
+         ".....#\n"
+         ".....#\n"
+         "####.#\n"
+         "#..#.#\n"
+         "######\n"},
+        {"all, with outlines over them", {6, SIZE_MAX, &leaves},
+         "aaabb#\n"
+         "aaabb#\n"
+         "ccccc#\n"
+         "####.#\n"
+         "#..#.#\n"
+         "######\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, 0, c.view);
+        ASSERT_EQ(indices.size(), 36u);
+        EXPECT_EQ(AsText(indices, 6), c.expected);
+
+        const std::vector<std::uint8_t> rgb = RenderGeneration(rects, 0, c.view);
+        const std::vector<std::uint8_t> rgba = RenderGenerationRgba(rects, 0, c.view);
+        ASSERT_EQ(rgb.size(), 36u * 3);
+        ASSERT_EQ(rgba.size(), 36u * 4);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const std::uint32_t colour =
+                indices[i] == kBackgroundIndex ? kBackgroundColour : kPalette[indices[i]];
+            const Rgb expected{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                               static_cast<std::uint8_t>(colour >> 16)};
+            ASSERT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), expected) << i;
+            ASSERT_EQ((Rgb{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]}), expected) << i;
+            ASSERT_EQ(rgba[i * 4 + 3], 0xFF) << i;
+        }
+    }
+}
+
+TEST(RenderTest, OutlineEdgesTileTheInsideEdgeOnce) {
+    const struct {
+        PackRect rect;
+        std::uint32_t side;
+        std::vector<PackRect> edges;
+    } cases[] = {
+        {{1, 1, 2, 3}, 8, {{1, 1, 2, 3}}},
+        {{4, 1, 2, 3}, 8, {{4, 1, 2, 3}}},
+        {{1, 4, 2, 3}, 8, {{1, 1, 2, 3}, {1, 1, 2, 6}, {1, 2, 2, 4}}},
+        {{2, 2, 0, 0}, 8, {{2, 1, 0, 0}, {2, 1, 0, 1}}},
+        {{3, 3, 0, 0}, 8, {{3, 1, 0, 0}, {3, 1, 0, 2}, {1, 1, 0, 1}, {1, 1, 2, 1}}},
+        {{0, 5, 1, 1}, 8, {}},
+        // Clipped: only what lies inside is left.
+        {{4, 4, 6, 6}, 8, {{2, 1, 6, 6}, {1, 1, 6, 7}}},
+        {{5, 5, -2, -2}, 8, {{3, 1, 0, 2}, {1, 2, 2, 0}}},
+        {{4, 4, 9, 9}, 8, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.width << "x" << c.rect.height << " at "
+                                        << c.rect.x << "," << c.rect.y);
+        const std::vector<PackRect> edges = OutlineEdges(c.rect, c.side);
+        ASSERT_EQ(edges.size(), c.edges.size());
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(edges[i].width, c.edges[i].width) << i;
+            EXPECT_EQ(edges[i].height, c.edges[i].height) << i;
+            EXPECT_EQ(edges[i].x, c.edges[i].x) << i;
+            EXPECT_EQ(edges[i].y, c.edges[i].y) << i;
+        }
+    }
+}
+
+TEST(RenderTest, TheDefaultViewIsTheWindowsPicture) {
+    const PackRectList rects = {{20, 20, 500, 500}, {8, 8, -4, -4}, {30, 2, 100, 7}};
+    const RenderView window{kRenderSide, rects.size(), nullptr};
+    EXPECT_EQ(RenderGenerationIndices(rects, 5), RenderGenerationIndices(rects, 5, window));
+    EXPECT_EQ(RenderGeneration(rects, 5), RenderGeneration(rects, 5, window));
 }
 
 }  // namespace

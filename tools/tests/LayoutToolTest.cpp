@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "FolderPerTest.h"
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "Palette.h"
 #include "RandomSource.h"
@@ -21,7 +24,9 @@
 #ifdef MORVANE_HAVE_GIF
 #include <gif_lib.h>
 #endif
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -83,13 +88,36 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--generations"}, "--generations needs a value"},
         {{"--generations", "x3"}, "--generations needs a whole number"},
-        {{"--generations", "-1"}, "--generations needs a whole number"},
+        {{"--generations", "-1"}, "--generations must be between 1 and 100000, not -1"},
+        {{"--generations", "+1"}, "--generations needs a whole number, not '+1'"},
+        {{"--generations", ""}, "--generations needs a whole number, not ''"},
         {{"--generations", "3.5"}, "--generations needs a whole number"},
-        {{"--generations", "0"}, "between 1 and 100000"},
-        {{"--generations", "100001"}, "between 1 and 100000"},
-        {{"--generations", "99999999999"}, "--generations needs a whole number"},
+        // Out of range is one message, whatever the size of the number.
+        {{"--generations", "0"}, "--generations must be between 1 and 100000, not 0"},
+        {{"--generations", "100001"}, "--generations must be between 1 and 100000, not 100001"},
+        {{"--generations", "4294967296"},
+         "--generations must be between 1 and 100000, not 4294967296"},
+        {{"--generations", "99999999999999999999999"},
+         "--generations must be between 1 and 100000, not 99999999999999999999999"},
         {{"--seed", "abc"}, "--seed needs a whole number"},
-        {{"--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"--seed", "4294967296"}, "--seed must be between 0 and 4294967295, not 4294967296"},
+        {{"--seed", "-1"}, "--seed must be between 0 and 4294967295, not -1"},
+        {{"--png", "a.png", "--generation", "99999999999"},
+         "--generation must be between 1 and 100000, not 99999999999"},
+        // Every option at most once, whichever form it is given in.
+        {{"--csv", "--csv"}, "--csv is given more than once"},
+        {{"--seed", "1", "--seed", "1"}, "--seed is given more than once"},
+        {{"--generations=2", "--generations", "3"}, "--generations is given more than once"},
+        {{"--png", "a.png", "--png=b.png"}, "--png is given more than once"},
+        {{"--csv=yes"}, "--csv takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--generations=x"}, "--generations needs a whole number, not 'x'"},
+        {{"--frobnicate=1"}, "unknown option '--frobnicate=1'"},
+        {{"generations"}, "unknown option 'generations'"},
+        {{"-"}, "unknown option '-'"},
+        // A file called "-" is what nobody means.
+        {{"--png", "-"}, "--png needs a file name, not '-'"},
+        {{"--gif=-"}, "--gif needs a file name, not '-'"},
         {{"--csv", "--seed"}, "--seed needs a value"},
         {{"--generation", "2"}, "--generation goes with --png"},
         {{"--png", "a.png", "--generation", "0"}, "between 1 and 100000"},
@@ -102,6 +130,8 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         {{"--gif", "a.gif", "--generation", "2"}, "--generation goes with --png"},
         {{"--gif", "a.gif", "--generations", "0"}, "between 1 and 1000 with --gif, not 0"},
         {{"--generations", "1001", "--gif", "a.gif"}, "between 1 and 1000 with --gif, not 1001"},
+        {{"--gif", "a.gif", "--generations", "99999999999"},
+         "--generations must be between 1 and 1000 with --gif, not 99999999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -112,6 +142,43 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1].rfind("usage: morvane-layout", 0), 0u) << lines[1];
+    }
+}
+
+TEST(LayoutToolTest, HelpAndVersionGoToStdoutAndSucceed) {
+    const Result help = RunTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: morvane-layout", 0), 0u) << help.out;
+    for (const char* option : {"--generations", "--csv", "--seed", "--png", "--gif", "--version"}) {
+        EXPECT_NE(help.out.find(std::string("  ") + option + ' '), std::string::npos) << option;
+    }
+
+    const Result version = RunTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "morvane-layout " MORVANE_PROJECT_VERSION "\n");
+
+    // Asked for, they win over what else is on the line, and write nothing else.
+    EXPECT_EQ(RunTool({"--png", "never-written.png", "--help"}).out, help.out);
+    EXPECT_FALSE(fs::exists("never-written.png"));
+    EXPECT_EQ(RunTool({"--generations", "3", "--version"}).out, version.out);
+}
+
+TEST(LayoutToolTest, ValuesMayFollowAnEqualsSign) {
+    const struct {
+        std::vector<const char*> joined, apart;
+    } cases[] = {
+        {{"--generations=2", "--csv"}, {"--generations", "2", "--csv"}},
+        {{"--seed=7", "--generations=2"}, {"--seed", "7", "--generations", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined[0]);
+        const Result joined = RunTool(c.joined);
+        const Result apart = RunTool(c.apart);
+        ASSERT_EQ(joined.exitCode, 0) << joined.err;
+        EXPECT_EQ(joined.out, apart.out);
+        EXPECT_FALSE(joined.out.empty());
     }
 }
 
@@ -293,6 +360,47 @@ TEST(LayoutToolTest, OutputThatCannotBeWrittenStopsAtTheFirstGeneration) {
     }
 }
 
+// The largest values that the usage and the README promise. A text run is
+// shown to start by stopping it at its first write; a GIF, where giflib is,
+// by a device that refuses every byte.
+TEST_F(LayoutToolFiles, DocumentedMaximaAreAccepted) {
+    const std::string image = PathOf("limit.png");
+    const struct {
+        std::vector<const char*> args;
+        bool refusingOutput;
+        int exitCode;
+    } cases[] = {
+        {{"--png", image.c_str(), "--generation", "100000", "--seed", "4294967295"}, false, 0},
+        {{"--generations", "100000", "--csv"}, true, 1},
+        {{"--generations", "100000"}, true, 1},
+        {{"--generations", "100000", "--seed", "4294967295"}, true, 1},
+#if defined(MORVANE_HAVE_GIF) && !defined(_WIN32)
+        {{"--gif", "/dev/full", "--generations", "1000"}, false, 1},
+#endif
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "morvane-layout");
+        SCOPED_TRACE(std::string(args[1]) + " " + args[2] + " " + args.back());
+        RefusingBuffer refusing;
+        std::ostringstream text;
+        std::ostream out(c.refusingOutput ? static_cast<std::streambuf*>(&refusing) : text.rdbuf());
+        std::ostringstream err;
+        EXPECT_EQ(RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err), c.exitCode);
+        EXPECT_EQ(err.str().find("usage:"), std::string::npos) << err.str();
+    }
+    // Generation 100000 itself, not just any picture.
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> written = ReadPng(image, width, height);
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(100000, 4294967295u));
+    EXPECT_TRUE(written == RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
+    ASSERT_TRUE(sequence.Start(100000, 0));
+    ASSERT_EQ(RunTool({"--png", image.c_str(), "--generation=100000"}).exitCode, 0);
+    EXPECT_TRUE(ReadPng(image, width, height) ==
+                RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
+}
+
 TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
     const Result plain = RunTool({"--generations", "5", "--csv"});
     const struct {
@@ -333,6 +441,48 @@ TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
         }
     }
 }
+
+#ifdef _WIN32
+
+// The narrow command line of a Windows process holds only what the ANSI code
+// page can: the tool must read the wide one. So it is started here with a
+// wide command line naming a file outside any code page.
+TEST_F(LayoutToolFiles, WindowsToolTakesUnicodeFileNames) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    ASSERT_FALSE(self.empty());
+    // tools/tests/tools_tests.exe beside tools/morvane-layout.exe
+    const fs::path tool = fs::path(self).parent_path().parent_path() / L"morvane-layout.exe";
+    ASSERT_TRUE(fs::exists(tool)) << tool.string();
+    const fs::path target = folder_ / fs::path(u8"\u0142\u00F3d\u017A-\u65E5\u672C.png");
+    std::wstring command =
+        L"\"" + tool.wstring() + L"\" --generation 2 --png \"" + target.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+    ASSERT_TRUE(fs::exists(target));
+    // The picture of generation 2, byte for byte as one written by RunLayoutTool.
+    const std::string named = PathOf("named.png");
+    ASSERT_EQ(RunTool({"--png", named.c_str(), "--generation", "2"}).exitCode, 0);
+    std::ifstream in(target, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream expectedIn(named, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(expectedIn),
+                               std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(written == expected);
+}
+
+#endif
 
 #ifdef MORVANE_HAVE_GIF
 

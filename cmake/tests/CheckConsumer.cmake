@@ -1,0 +1,76 @@
+# Builds and runs the consumer project one way (cmake -P, called by ctest):
+#   MODE=Install          install BUILD into PREFIX, emptied first
+#   MODE=FindPackage      configure consumer/ against PREFIX with find_package
+#   MODE=AddSubdirectory  configure consumer/ with SOURCE as its subproject,
+#                         GoogleTest and Google Benchmark made unfindable
+#   MODE=PkgConfig        compile consumer/Consumer.cpp with the flags that
+#                         PREFIX's morvane-packing.pc gives, no CMake involved
+# Then runs the programs (through EMULATOR, if given) on EXPECTED.
+# Compiler, flags and generator are the calling build's (CXX, CC, CXX_FLAGS,
+# LINKER_FLAGS, BUILD_TYPE, GENERATOR, MAKE_PROGRAM, TOOLCHAIN), so the
+# consumer links what that build made.
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${result}): ${command}")
+  endif()
+endfunction()
+
+if(MODE STREQUAL Install)
+  file(REMOVE_RECURSE "${PREFIX}")
+  run("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}")
+  return()
+endif()
+
+set(consumer "${CMAKE_CURRENT_LIST_DIR}/consumer")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+if(MODE STREQUAL PkgConfig)
+  set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
+  run(pkg-config --atleast-version=1.0 morvane-packing)
+  foreach(part cflags libs)
+    execute_process(COMMAND pkg-config --${part} morvane-packing
+      OUTPUT_VARIABLE ${part} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "pkg-config --${part} morvane-packing failed")
+    endif()
+    separate_arguments(${part} UNIX_COMMAND "${${part}}")
+  endforeach()
+  separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+  separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
+  run("${CXX}" ${cxx_flags} -std=c++20 ${cflags} "${consumer}/Consumer.cpp"
+      -o "${WORK}/consumer${EXE_SUFFIX}" ${libs} ${linker_flags})
+else()
+  set(args -S "${consumer}" -B "${WORK}" -G "${GENERATOR}"
+           "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+  if(TOOLCHAIN)
+    # A cross build finds packages only below its root path: name the
+    # package's folder itself.
+    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+                     "-DMorvane_DIR=${PREFIX}/${LIBDIR}/cmake/Morvane")
+  else()
+    list(APPEND args "-DCMAKE_CXX_COMPILER=${CXX}" "-DCMAKE_C_COMPILER=${CC}"
+                     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+                     "-DCMAKE_PREFIX_PATH=${PREFIX}")
+  endif()
+  if(MODE STREQUAL AddSubdirectory)
+    list(APPEND args "-DMORVANE_CONSUMER_SUBDIRECTORY=${SOURCE}"
+                     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+  elseif(NOT MODE STREQUAL FindPackage)
+    message(FATAL_ERROR "unknown MODE '${MODE}'")
+  endif()
+  run("${CMAKE_COMMAND}" ${args})
+  run("${CMAKE_COMMAND}" --build "${WORK}")
+endif()
+
+run(${EMULATOR} "${WORK}/consumer${EXE_SUFFIX}" "${DRIVE}${EXPECTED}")
+if(EXISTS "${WORK}/vellix_consumer${EXE_SUFFIX}")
+  run(${EMULATOR} "${WORK}/vellix_consumer${EXE_SUFFIX}")
+elseif(EXPECT_VELLIX)
+  message(FATAL_ERROR "no vellix_consumer was built: the package has no Morvane::vellix")
+endif()

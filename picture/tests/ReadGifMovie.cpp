@@ -1,0 +1,48 @@
+#include "ReadGifMovie.h"
+
+#include <gif_lib.h>
+
+#include <memory>
+
+namespace {
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    }
+};
+
+}  // namespace
+
+GifMovie ReadGifMovie(const std::string& path) {
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+    if (gif == nullptr || DGifSlurp(gif.get()) == GIF_ERROR) {
+        return {};
+    }
+    GifMovie movie;
+    movie.width = gif->SWidth;
+    movie.height = gif->SHeight;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(movie.width) * movie.height,
+                                      static_cast<std::uint8_t>(gif->SBackGroundColor));
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& desc = image.ImageDesc;
+        if (desc.Left < 0 || desc.Top < 0 || desc.Left + desc.Width > movie.width ||
+            desc.Top + desc.Height > movie.height) {
+            return {};
+        }
+        for (int y = 0; y < desc.Height; ++y) {
+            for (int x = 0; x < desc.Width; ++x) {
+                picture[static_cast<std::size_t>(desc.Top + y) * movie.width + desc.Left + x] =
+                    image.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+            }
+        }
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif.get(), i, &control);
+        movie.frames.push_back({picture, control.DelayTime, desc.Left, desc.Top, desc.Width,
+                                desc.Height});
+    }
+    return movie;
+}

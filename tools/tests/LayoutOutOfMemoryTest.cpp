@@ -1,0 +1,128 @@
+// Its own binary: it replaces the global operator new to make the K-th
+// allocation, and every one after it, fail.
+#include "LayoutTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool failing = false;
+long allocationsLeft = 0;
+long allocationsMade = 0;
+
+}  // namespace
+
+// The replacements below pair malloc with free through new and delete, which
+// the compiler cannot see across the two.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (failing) {
+        if (allocationsLeft == 0) {
+            throw std::bad_alloc();
+        }
+        --allocationsLeft;
+        ++allocationsMade;
+    }
+    void* memory = std::malloc(size ? size : 1);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+// A stream into a fixed buffer: what the tool says must not need memory.
+class FixedBuffer : public std::streambuf {
+public:
+    FixedBuffer() { setp(text_, text_ + sizeof text_); }
+    std::string Text() const { return std::string(pbase(), pptr()); }
+
+private:
+    char text_[4096];
+};
+
+struct Outcome {
+    int exitCode;
+    std::string out, err;
+};
+
+// The tool with the allocations after the first `allowed` failing.
+Outcome RunFailingAfter(const std::vector<const char*>& args, long allowed) {
+    FixedBuffer outBuffer, errBuffer;
+    std::ostream out(&outBuffer), err(&errBuffer);
+    allocationsLeft = allowed;
+    allocationsMade = 0;
+    failing = true;
+    const int exitCode = RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err);
+    failing = false;
+    return {exitCode, outBuffer.Text(), errBuffer.Text()};
+}
+
+TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothingWritten) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "layout-out-of-memory";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string list = (folder / "list.txt").string();
+    {
+        std::ofstream file(list);
+        file << "30x20x3\n7x3x9\n64x2\n";
+    }
+    const std::string picture = (folder / "out").string();
+    const std::vector<std::vector<const char*>> runs = {
+        {"morvane-layout", "--input", list.c_str(), "--side", "64", "--png", picture.c_str()},
+        {"morvane-layout", "--input", list.c_str(), "--side", "64", "--svg", picture.c_str(),
+         "--leaves"},
+        {"morvane-layout", "--input", list.c_str(), "--json", "--step", "4", "--leaves"},
+        {"morvane-layout", "--input", list.c_str(), "--csv"},
+        {"morvane-layout", "--input", list.c_str(), "--step", "2", "--leaves"},
+#ifdef MORVANE_HAVE_GIF
+        {"morvane-layout", "--input", list.c_str(), "--side", "64", "--gif", picture.c_str(),
+         "--unfold", "--leaves"},
+#endif
+    };
+    for (const auto& args : runs) {
+        std::string line;
+        for (const char* arg : args) {
+            line += std::string(arg) + ' ';
+        }
+        SCOPED_TRACE(line);
+        // Counted once in full; then failing at each allocation in turn.
+        const Outcome whole = RunFailingAfter(args, -1);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        const long total = allocationsMade;
+        std::filesystem::remove(picture);
+        ASSERT_GT(total, 0);
+        for (long allowed = 0; allowed < total; ++allowed) {
+            SCOPED_TRACE(allowed);
+            const Outcome failed = RunFailingAfter(args, allowed);
+            ASSERT_EQ(failed.exitCode, 1) << failed.err;
+            ASSERT_EQ(failed.err.rfind("morvane-layout: out of memory", 0), 0u) << failed.err;
+            ASSERT_EQ(failed.out, "");
+            ASSERT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder),
+                                                         std::filesystem::directory_iterator()),
+                      std::vector<std::filesystem::path>{list});
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
