@@ -51,6 +51,7 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
     PackNode root;
     root.width = fittingSide;
     root.height = fittingSide;
+    FreeLeafIndex index(root);
     // Free space narrower or lower than every rectangle is never used.
     std::uint32_t smallestWidth = 0xFFFFFFFF;
     std::uint32_t smallestHeight = 0xFFFFFFFF;
@@ -62,7 +63,7 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
     }
     // Over the whole list, so the first `steps` meet the same tree as in a
     // full packing; the promise holds for any prefix.
-    root.SetSmallestInsert(smallestWidth, smallestHeight);
+    index.SetSmallestInsert(smallestWidth, smallestHeight);
     const std::size_t tried = std::min(steps, list.size());
     for (std::size_t i = 0; i < tried; ++i) {
         // An empty rectangle covers no pixel: it is not given a place.

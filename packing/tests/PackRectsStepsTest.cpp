@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "PackingOracle.h"
-#include "RandomSource.h"
 
 namespace {
 
@@ -24,10 +24,9 @@ PackRectList Repeated(PackRect rect, int count) {
 }
 
 PackRectList FirstGeneration() {
-    RandomSource::Seed(0);
-    PackRectList list;
-    FillRandomRects(list);
-    return list;
+    GenerationSequence sequence;
+    EXPECT_TRUE(sequence.Start(1));
+    return sequence.Unpacked();
 }
 
 // Equal areas (12) in an order that a sort by any other key would change,

@@ -5,7 +5,9 @@
 #include <sstream>
 #include <vector>
 
+#include "PackNode.h"
 #include "Packing.h"
+#include "StableSort.h"
 
 namespace {
 
@@ -101,6 +103,52 @@ void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t
     }
 }
 
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t side) {
+    StableSort(list.begin(), list.end(), LargerArea);
+    PackNode root;
+    root.width = std::min(side, kLargestSide);
+    root.height = root.width;
+    FreeLeafIndex freeLeaves(root);
+    std::uint32_t smallestWidth = 0xFFFFFFFF;
+    std::uint32_t smallestHeight = 0xFFFFFFFF;
+    for (const PackRect& rect : list) {
+        if (rect.width > 0 && rect.height > 0) {
+            smallestWidth = std::min(smallestWidth, rect.width);
+            smallestHeight = std::min(smallestHeight, rect.height);
+        }
+    }
+    freeLeaves.SetSmallestInsert(smallestWidth, smallestHeight);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        PackRect& rect = list[i];
+        const PackRect inserted = rect;
+        if (!root.Insert(rect)) {
+            rect = kUnplacedRect;
+        }
+        const std::string fault = freeLeaves.CheckInvariants();
+        if (!fault.empty()) {
+            std::ostringstream where;
+            where << "after insert " << i << " (" << inserted.width << " x " << inserted.height
+                  << "): " << fault;
+            return where.str();
+        }
+    }
+    return {};
+}
+
+std::string FindDifference(const PackRectList& actual, const PackRectList& expected) {
+    std::ostringstream difference;
+    if (actual.size() != expected.size()) {
+        difference << "size " << actual.size() << " instead of " << expected.size();
+        return difference.str();
+    }
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (a == actual.end()) {
+        return {};
+    }
+    difference << "rectangle " << a - actual.begin() << ": " << *a << " instead of " << *e;
+    return difference.str();
+}
+
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,
                              std::uint32_t side) {
     std::ostringstream fault;
@@ -149,10 +197,6 @@ std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& p
         }
     }
     return {};
-}
-
-bool operator==(const PackRect& a, const PackRect& b) {
-    return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y;
 }
 
 std::ostream& operator<<(std::ostream& out, const PackRect& rect) {

@@ -24,6 +24,12 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side);
 void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                              std::vector<PackRect>* freeLeaves);
 
+// PackRects' own steps on a PackNode root, with the root's free-leaf index
+// checked after every insert. Empty when every check passed; otherwise which
+// insert broke what, and `list` is left part-way. The callers compare the
+// list with PackRects' too, so the two cannot drift apart unseen.
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t side);
+
 // Empty when `packed` is a sound result of packing `unpacked` into a side x
 // side square: the same rectangles in stable order of non-increasing area,
 // each either with its size kept and placed inside the square (clamped as
@@ -32,6 +38,8 @@ void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,
                              std::uint32_t side);
 
-// Rectangles compared and shown field by field, for the tests' messages.
-bool operator==(const PackRect& a, const PackRect& b);
+// Empty when the lists are equal; otherwise the first difference.
+std::string FindDifference(const PackRectList& actual, const PackRectList& expected);
+
+// A rectangle shown field by field, for the tests' messages.
 std::ostream& operator<<(std::ostream& out, const PackRect& rect);
