@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <iomanip>
 #include <map>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "RandomSource.h"
 
@@ -34,12 +37,13 @@ const PackRectList& Generations(int generations) {
     static std::map<int, PackRectList> cache;
     PackRectList& rects = cache[generations];
     if (rects.empty()) {
-        RandomSource::Seed(0);
-        PackRectList one;
-        for (int i = 0; i < generations; ++i) {
-            FillRandomRects(one);
-            rects.insert(rects.end(), one.begin(), one.end());
-            RandomSource::Next();  // the palette draw between generations
+        GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+        for (int g = 1; g <= generations; ++g) {
+            if (!(g == 1 ? sequence.Start(1) : sequence.Next())) {
+                std::fprintf(stderr, "packing_bench: out of memory at generation %d\n", g);
+                std::exit(1);
+            }
+            rects.insert(rects.end(), sequence.Rects().begin(), sequence.Rects().end());
         }
     }
     return rects;
@@ -218,8 +222,8 @@ void BM_PackDegenerate(benchmark::State& state) {
 }
 BENCHMARK(BM_PackDegenerate)
     ->ArgNames({"size", "count", "side"})
-    ->Args({0, 200000, 512})
-    ->Args({1, 20000, 512})
+    ->Args({0, 200000, kSquareSide})
+    ->Args({1, 20000, kSquareSide})
     ->Args({1, 30000, kLargestSide})
     ->Unit(benchmark::kMillisecond);
 

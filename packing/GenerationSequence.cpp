@@ -16,7 +16,6 @@ bool GenerationSequence::Start(std::uint32_t wanted, std::uint32_t seed) {
     RandomSource::Seed(seed);
     rects.clear();
     colourOffset = 0;
-    generation = 0;
     generation = wanted == 0 ? 0 : wanted - 1;
     RandomSource::Discard(std::uint64_t{generation} * kDrawsPerGeneration);
     return Next();
@@ -24,7 +23,11 @@ bool GenerationSequence::Start(std::uint32_t wanted, std::uint32_t seed) {
 
 bool GenerationSequence::Next() {
     try {
-        GenerateRects(rects);
+        if (layout == Layout::Packed) {
+            GenerateRects(rects);
+        } else {
+            FillRandomRects(rects);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -10,6 +10,13 @@
 // only one sequence is live at a time.
 class GenerationSequence {
 public:
+    // What Rects() holds: each generation as the program shows it, or its
+    // rectangles as they were drawn, unsorted and unplaced, for a caller that
+    // packs them itself. The draws are the same either way.
+    enum class Layout { Packed, Unpacked };
+
+    explicit GenerationSequence(Layout layout = Layout::Packed) : layout(layout) {}
+
     // Seeds the random source with `seed` and makes generation `generation`
     // (1 is the first picture; 0 is taken as 1). The generations before it
     // are skipped by their draws alone, at once, without packing them.
@@ -26,6 +33,7 @@ public:
     const PackRectList& Rects() const { return rects; }
 
 private:
+    Layout layout;
     PackRectList rects;
     std::uint32_t colourOffset = 0;
     std::uint32_t generation = 0;

@@ -10,6 +10,8 @@ struct PackRect {
     std::uint32_t height;
     std::int32_t x;
     std::int32_t y;
+
+    friend constexpr bool operator==(const PackRect&, const PackRect&) = default;
 };
 
 // The rectangle list: contiguous, and its order matters because colours are
@@ -21,7 +23,7 @@ using PackRectList = std::vector<PackRect>;
 inline constexpr PackRect kUnplacedRect{0, 0, -1, -1};
 
 constexpr bool IsUnplaced(const PackRect& rect) {
-    return rect.width == 0 && rect.height == 0 && rect.x == -1 && rect.y == -1;
+    return rect == kUnplacedRect;
 }
 
 // The packing order's key. Taken modulo 2^32 on purpose, so the ordering is

@@ -22,6 +22,7 @@ void PackRects(PackRectList& list, std::uint32_t side) {
     PackNode root;
     root.width = fittingSide;
     root.height = fittingSide;
+    FreeLeafIndex freeLeaves(root);
     // Free space narrower or lower than every rectangle is never used.
     std::uint32_t smallestWidth = 0xFFFFFFFF;
     std::uint32_t smallestHeight = 0xFFFFFFFF;
@@ -31,7 +32,7 @@ void PackRects(PackRectList& list, std::uint32_t side) {
             smallestHeight = std::min(smallestHeight, rect.height);
         }
     }
-    root.SetSmallestInsert(smallestWidth, smallestHeight);
+    freeLeaves.SetSmallestInsert(smallestWidth, smallestHeight);
     for (PackRect& rect : list) {
         // An empty rectangle covers no pixel: it is not given a place.
         if (!root.Insert(rect)) {

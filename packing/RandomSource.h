@@ -5,7 +5,8 @@
 // The process-wide 15-bit pseudo-random generator. Its arithmetic is fixed
 // so that every platform shows the same pictures; every draw anywhere
 // advances the one state, so the order of draws is part of the behaviour.
-// Not thread-safe: only the GUI thread draws.
+// Not thread-safe: each user draws from one thread only (the program's GUI
+// thread, the layout tool, the web page).
 class RandomSource {
 public:
     static constexpr std::uint32_t kInitialState = 1;

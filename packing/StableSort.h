@@ -50,12 +50,6 @@ void StableSort(It first, It last, Less less) {
             std::move(from, spare, to);
             return;
         }
-        if (left + right == 2) {
-            if (less(*middle, *begin)) {
-                std::iter_swap(begin, middle);
-            }
-            return;
-        }
         It leftCut;
         It rightCut;
         if (left > right) {

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "PackRect.h"
+#include "Packing.h"
 #include "Palette.h"
 
-inline constexpr int kRenderSide = 512;
+// The picture is the packing square, pixel for pixel.
+inline constexpr int kRenderSide = static_cast<int>(kSquareSide);
 
 // The window class's background, COLOR_WINDOW, white as the default scheme
 // shows it (COLORREF), and its place after the palette's 14 entries in the

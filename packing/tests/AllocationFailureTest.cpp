@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PackingOracle.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -81,10 +83,6 @@ PackRectList SortedUnpacked() {
     return list;
 }
 
-bool SameRect(const PackRect& a, const PackRect& b) {
-    return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y;
-}
-
 TEST(AllocationFailureTest, FreesChildrenBeforeParentsAndFirstSubtreeFirst) {
     PackRectList list{{3, 6, 0, 0}};
     {
@@ -134,11 +132,11 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
         // generated. The rectangle whose split failed is untouched.
         ASSERT_EQ(list.size(), reference.size());
         std::size_t done = 0;
-        while (done < list.size() && SameRect(list[done], reference[done]))
+        while (done < list.size() && list[done] == reference[done])
             ++done;
         const PackRectList sorted = SortedUnpacked();
         for (std::size_t i = done; i < list.size(); ++i) {
-            EXPECT_TRUE(SameRect(list[i], sorted[i])) << i;
+            EXPECT_EQ(list[i], sorted[i]) << i;
         }
         EXPECT_GE(done, previousDone);
         EXPECT_LT(done, list.size());

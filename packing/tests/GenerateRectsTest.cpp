@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,57 @@ TEST(GenerateRectsTest, FirstGenerationOfSeedZero) {
     GenerateRects(list);
     EXPECT_EQ(list.size(), static_cast<std::size_t>(kRectsPerGeneration));
     EXPECT_EQ(RandomSource::Next(), 1202);
+}
+
+// Properties that every generation must have, checked over many of them.
+TEST(GenerateRectsTest, EveryGenerationIsASoundPacking) {
+    constexpr int kGenerations = 300;
+    PackRectList list;
+    std::vector<std::uint8_t> covered(kSquareSide * kSquareSide);
+    for (int generation = 0; generation < kGenerations; ++generation) {
+        SCOPED_TRACE(generation);
+        const auto seed = static_cast<std::uint32_t>(generation * 7919);
+
+        // The areas in packing order, and where 3460 draws leave the source.
+        RandomSource::Seed(seed);
+        FillRandomRects(list);
+        std::vector<std::uint32_t> sortedAreas;
+        for (const PackRect& rect : list)
+            sortedAreas.push_back(Area(rect));
+        std::sort(sortedAreas.begin(), sortedAreas.end(), std::greater<>());
+        const int nextAfterGeneration = RandomSource::Next();
+
+        RandomSource::Seed(seed);
+        GenerateRects(list);
+        ASSERT_EQ(RandomSource::Next(), nextAfterGeneration);
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(kRectsPerGeneration));
+
+        std::fill(covered.begin(), covered.end(), 0);
+        int placed = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const PackRect& rect = list[i];
+            if (rect.width == 0 || rect.height == 0) {
+                ASSERT_TRUE(IsUnplaced(rect)) << i;
+                continue;
+            }
+            // Placed rectangles stand exactly at their sorted places, so the
+            // unplaced ones were left where the sort put them too.
+            ASSERT_EQ(Area(rect), sortedAreas[i]) << i;
+            ASSERT_GE(rect.x, 0);
+            ASSERT_GE(rect.y, 0);
+            ASSERT_LE(rect.x + std::int64_t{rect.width}, std::int64_t{kSquareSide});
+            ASSERT_LE(rect.y + std::int64_t{rect.height}, std::int64_t{kSquareSide});
+            for (std::uint32_t dy = 0; dy < rect.height; ++dy) {
+                for (std::uint32_t dx = 0; dx < rect.width; ++dx) {
+                    std::uint8_t& pixel = covered[(rect.y + dy) * kSquareSide + rect.x + dx];
+                    ASSERT_EQ(pixel, 0) << "overlap at " << rect.x + dx << "," << rect.y + dy;
+                    pixel = 1;
+                }
+            }
+            ++placed;
+        }
+        EXPECT_GT(placed, kRectsPerGeneration / 2);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Packing.h"
+#include "PackingOracle.h"
 #include "RandomSource.h"
 
 namespace {
@@ -52,17 +53,6 @@ Generation MadeOneByOne(std::uint32_t wanted, std::uint32_t seed = 0) {
     return made;
 }
 
-void ExpectSame(const PackRectList& actual, const PackRectList& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(actual[i].width, expected[i].width);
-        EXPECT_EQ(actual[i].height, expected[i].height);
-        EXPECT_EQ(actual[i].x, expected[i].x);
-        EXPECT_EQ(actual[i].y, expected[i].y);
-    }
-}
-
 TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
     for (const std::uint32_t seed : {0u, 7u}) {
         for (const std::uint32_t wanted : {1u, 2u, 3u, 10u, 57u}) {
@@ -72,7 +62,7 @@ TEST(GenerationSequenceTest, StartingAtAGenerationSkipsToWhatTheProgramShows) {
             ASSERT_TRUE(sequence.Start(wanted, seed));
             EXPECT_EQ(sequence.Generation(), wanted);
             EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
-            ExpectSame(sequence.Rects(), expected.rects);
+            EXPECT_EQ(sequence.Rects(), expected.rects);
         }
     }
 }
@@ -84,6 +74,29 @@ TEST(GenerationSequenceTest, FirstGenerationFromSeedZero) {
     EXPECT_EQ(sequence.Rects().size(), static_cast<std::size_t>(kRectsPerGeneration));
 }
 
+TEST(GenerationSequenceTest, GenerationZeroIsTheFirst) {
+    const Generation expected = MadeOneByOne(1);
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(0));
+    EXPECT_EQ(sequence.Generation(), 1u);
+    EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
+}
+
+TEST(GenerationSequenceTest, UnpackedGivesTheRectanglesAsDrawn) {
+    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+    ASSERT_TRUE(sequence.Start(1));
+    // Seed 0's first rectangle as drawn, not as placed.
+    EXPECT_EQ(sequence.Rects().front(), (PackRect{8, 4, 331, 38}));
+    ASSERT_TRUE(sequence.Next());
+    const Generation expected = MadeOneByOne(2);
+    EXPECT_EQ(sequence.Generation(), 2u);
+    EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
+    PackRectList packed = sequence.Rects();
+    PackRects(packed, kSquareSide);
+    EXPECT_EQ(packed, expected.rects);
+}
+
 TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     const Generation expected = MadeOneByOne(4);
     GenerationSequence sequence;
@@ -92,7 +105,7 @@ TEST(GenerationSequenceTest, NextFollowsOnAsTheTimerDoes) {
     ASSERT_TRUE(sequence.Next());
     EXPECT_EQ(sequence.Generation(), 4u);
     EXPECT_EQ(sequence.ColourOffset(), expected.colourOffset);
-    ExpectSame(sequence.Rects(), expected.rects);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
 }
 
 TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {
@@ -101,7 +114,7 @@ TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {
     const Generation expected = MadeOneByOne(2);
     ASSERT_TRUE(sequence.Start(2));
     EXPECT_EQ(sequence.Generation(), 2u);
-    ExpectSame(sequence.Rects(), expected.rects);
+    EXPECT_EQ(sequence.Rects(), expected.rects);
 }
 
 TEST(GenerationSequenceTest, RunningOutOfMemoryIsAFailureValue) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "FreeLeafIndex.h"
+#include "PackingOracle.h"
+
 namespace {
 
 struct Region {
@@ -17,11 +23,6 @@ void ExpectRegion(const PackNode* node, Region expected) {
     EXPECT_EQ(node->y, expected.y);
 }
 
-void MakeRoot(PackNode& root, std::uint32_t side) {
-    root.width = side;
-    root.height = side;
-}
-
 TEST(PackNodeTest, NewNodeIsAFreeUnitLeaf) {
     const PackNode node;
     ExpectRegion(&node, {1, 1, 0, 0});
@@ -30,6 +31,25 @@ TEST(PackNodeTest, NewNodeIsAFreeUnitLeaf) {
     EXPECT_EQ(node.second, nullptr);
 }
 
+// A square root, with its free leaves indexed or not: an insert into the
+// root takes the index or the plain walk, and both must place alike.
+struct Tree {
+    Tree(std::uint32_t side, bool indexed) {
+        root.width = side;
+        root.height = side;
+        if (indexed) {
+            index.emplace(root);
+        }
+    }
+    // Empty when the index, if there is one, is sound.
+    std::string IndexFault() const { return index ? index->CheckInvariants() : ""; }
+
+    PackNode root;
+    std::optional<FreeLeafIndex> index;
+};
+
+class PackNodeInsertTest : public testing::TestWithParam<bool> {};
+
 struct SplitCase {
     const char* name;
     std::uint32_t width, height;
@@ -37,7 +57,7 @@ struct SplitCase {
     Region firstFirst, firstSecond;  // the first child's children
 };
 
-TEST(PackNodeTest, SplitsOfATenByTenRoot) {
+TEST_P(PackNodeInsertTest, SplitsOfATenByTenRoot) {
     const SplitCase cases[] = {
         // dw 6 = dh 6: the tie cuts horizontally.
         {"4x4 tie", 4, 4, {10, 4, 0, 0}, {10, 6, 0, 4}, {4, 4, 0, 0}, {6, 4, 4, 0}},
@@ -48,10 +68,11 @@ TEST(PackNodeTest, SplitsOfATenByTenRoot) {
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PackNode root;
-        MakeRoot(root, 10);
+        Tree tree(10, GetParam());
+        PackNode& root = tree.root;
         PackRect rect{c.width, c.height, 99, 99};
         ASSERT_TRUE(root.Insert(rect));
+        EXPECT_EQ(tree.IndexFault(), "");
         EXPECT_EQ(rect.x, 0);
         EXPECT_EQ(rect.y, 0);
         EXPECT_FALSE(root.used);
@@ -65,11 +86,12 @@ TEST(PackNodeTest, SplitsOfATenByTenRoot) {
     }
 }
 
-TEST(PackNodeTest, ExactFitTakesTheLeafWithoutSplitting) {
-    PackNode root;
-    MakeRoot(root, 10);
+TEST_P(PackNodeInsertTest, ExactFitTakesTheLeafWithoutSplitting) {
+    Tree tree(10, GetParam());
+    PackNode& root = tree.root;
     PackRect rect{10, 10, 5, 5};
     ASSERT_TRUE(root.Insert(rect));
+    EXPECT_EQ(tree.IndexFault(), "");
     EXPECT_TRUE(root.used);
     EXPECT_EQ(root.first, nullptr);
     EXPECT_EQ(rect.x, 0);
@@ -80,25 +102,25 @@ TEST(PackNodeTest, ExactFitTakesTheLeafWithoutSplitting) {
     EXPECT_EQ(next.x, 7);  // a failed insert leaves the rectangle untouched
 }
 
-TEST(PackNodeTest, FailureAndEmptyRectanglesAddNoNodes) {
+TEST_P(PackNodeInsertTest, FailureAndEmptyRectanglesAddNoNodes) {
     const PackRect rects[] = {
         {11, 1, 3, 4}, {1, 11, 3, 4}, {0, 0, 3, 4}, {0, 5, 3, 4}, {5, 0, 3, 4}};
+    Tree tree(10, GetParam());
+    PackNode& root = tree.root;
     for (const PackRect& original : rects) {
         SCOPED_TRACE(testing::Message() << original.width << " x " << original.height);
-        PackNode root;
-        MakeRoot(root, 10);
         PackRect rect = original;
         EXPECT_FALSE(root.Insert(rect));
+        EXPECT_EQ(tree.IndexFault(), "");
         EXPECT_EQ(root.first, nullptr);
         EXPECT_FALSE(root.used);
-        EXPECT_EQ(rect.x, 3);
-        EXPECT_EQ(rect.y, 4);
+        EXPECT_EQ(rect, original);
     }
 }
 
-TEST(PackNodeTest, SecondChildIsTriedAfterTheFirstSubtree) {
-    PackNode root;
-    MakeRoot(root, 10);
+TEST_P(PackNodeInsertTest, SecondChildIsTriedAfterTheFirstSubtree) {
+    Tree tree(10, GetParam());
+    PackNode& root = tree.root;
     PackRect big{10, 6, 0, 0};  // leaves a 10 x 4 strip below
     ASSERT_TRUE(root.Insert(big));
     PackRect strip{5, 4, 0, 0};
@@ -109,16 +131,18 @@ TEST(PackNodeTest, SecondChildIsTriedAfterTheFirstSubtree) {
     ASSERT_TRUE(root.Insert(beside));
     EXPECT_EQ(beside.x, 5);
     EXPECT_EQ(beside.y, 6);
+    EXPECT_EQ(tree.IndexFault(), "");
 }
 
-TEST(PackNodeTest, InsertIntoASubtreeWalksItAndTheRootSeesTheChange) {
-    PackNode root;
-    MakeRoot(root, 10);
+TEST_P(PackNodeInsertTest, InsertIntoASubtreeWalksItAndTheRootSeesTheChange) {
+    Tree tree(10, GetParam());
+    PackNode& root = tree.root;
     PackRect big{10, 6, 0, 0};
     ASSERT_TRUE(root.Insert(big));
     // Straight into the 10 x 4 strip below, past the root.
     PackRect strip{5, 4, 0, 0};
     ASSERT_TRUE(root.second->Insert(strip));
+    EXPECT_EQ(tree.IndexFault(), "");
     EXPECT_EQ(strip.x, 0);
     EXPECT_EQ(strip.y, 6);
     PackRect tooTall{1, 5, 0, 0};
@@ -130,6 +154,12 @@ TEST(PackNodeTest, InsertIntoASubtreeWalksItAndTheRootSeesTheChange) {
     EXPECT_EQ(beside.y, 6);
     PackRect none{1, 1, 0, 0};
     EXPECT_FALSE(root.Insert(none));
+    EXPECT_EQ(tree.IndexFault(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndIndexed, PackNodeInsertTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Indexed" : "Plain";
+                         });
 
 }  // namespace

@@ -1,10 +1,10 @@
 // libFuzzer target: arbitrary lists and sides through PackRects, each result
-// checked for soundness and against the plain depth-first walk.
+// checked for soundness and against the plain depth-first walk, and the
+// free-leaf index checked after every insert.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "Packing.h"
@@ -59,10 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fault.empty()) {
         PackRectList reference = unpacked;
         ReferencePackRects(reference, side);
-        for (std::size_t i = 0; i < packed.size() && fault.empty(); ++i) {
-            if (std::memcmp(&packed[i], &reference[i], sizeof(PackRect)) != 0) {
-                fault = "rectangle " + std::to_string(i) + " differs from the plain walk";
-            }
+        fault = FindDifference(packed, reference);
+    }
+    if (fault.empty()) {
+        PackRectList checked = unpacked;
+        fault = PackCheckingIndex(checked, side);
+        if (fault.empty()) {
+            fault = FindDifference(checked, packed);
         }
     }
     if (!fault.empty()) {

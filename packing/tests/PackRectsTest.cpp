@@ -1,24 +1,20 @@
 #include "Packing.h"
-#include "RandomSource.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
+#include <cstdint>
+
+#include "PackingOracle.h"
 
 namespace {
 
 void ExpectUnplaced(const PackRect& rect) {
-    EXPECT_EQ(rect.width, 0u);
-    EXPECT_EQ(rect.height, 0u);
-    EXPECT_EQ(rect.x, -1);
-    EXPECT_EQ(rect.y, -1);
+    EXPECT_EQ(rect, kUnplacedRect);
 }
 
 TEST(PackRectsTest, EmptyListStaysEmpty) {
     PackRectList list;
-    PackRects(list, 512);
+    PackRects(list, kSquareSide);
     EXPECT_TRUE(list.empty());
 }
 
@@ -85,57 +81,6 @@ TEST(PackRectsTest, EmptyRectanglesAreUnplaced) {
     ExpectUnplaced(list[1]);
     ExpectUnplaced(list[2]);
     ExpectUnplaced(list[3]);
-}
-
-// Properties that every generation must have, checked over many of them.
-TEST(GenerationInvariantsTest, EveryGenerationIsASoundPacking) {
-    constexpr int kGenerations = 300;
-    PackRectList list;
-    std::vector<std::uint8_t> covered(kSquareSide * kSquareSide);
-    for (int generation = 0; generation < kGenerations; ++generation) {
-        SCOPED_TRACE(generation);
-        const auto seed = static_cast<std::uint32_t>(generation * 7919);
-
-        // The areas in packing order, and where 3460 draws leave the source.
-        RandomSource::Seed(seed);
-        FillRandomRects(list);
-        std::vector<std::uint32_t> sortedAreas;
-        for (const PackRect& rect : list)
-            sortedAreas.push_back(Area(rect));
-        std::sort(sortedAreas.begin(), sortedAreas.end(), std::greater<>());
-        const int nextAfterGeneration = RandomSource::Next();
-
-        RandomSource::Seed(seed);
-        GenerateRects(list);
-        ASSERT_EQ(RandomSource::Next(), nextAfterGeneration);
-        ASSERT_EQ(list.size(), static_cast<std::size_t>(kRectsPerGeneration));
-
-        std::fill(covered.begin(), covered.end(), 0);
-        int placed = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const PackRect& rect = list[i];
-            if (rect.width == 0 || rect.height == 0) {
-                ASSERT_TRUE(IsUnplaced(rect)) << i;
-                continue;
-            }
-            // Placed rectangles stand exactly at their sorted places, so the
-            // unplaced ones were left where the sort put them too.
-            ASSERT_EQ(Area(rect), sortedAreas[i]) << i;
-            ASSERT_GE(rect.x, 0);
-            ASSERT_GE(rect.y, 0);
-            ASSERT_LE(rect.x + static_cast<std::int32_t>(rect.width), 512);
-            ASSERT_LE(rect.y + static_cast<std::int32_t>(rect.height), 512);
-            for (std::uint32_t dy = 0; dy < rect.height; ++dy) {
-                for (std::uint32_t dx = 0; dx < rect.width; ++dx) {
-                    std::uint8_t& pixel = covered[(rect.y + dy) * kSquareSide + rect.x + dx];
-                    ASSERT_EQ(pixel, 0) << "overlap at " << rect.x + dx << "," << rect.y + dy;
-                    pixel = 1;
-                }
-            }
-            ++placed;
-        }
-        EXPECT_GT(placed, kRectsPerGeneration / 2);
-    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "PackNode.h"
 #include "Packing.h"
+#include "StableSort.h"
 
 namespace {
 
@@ -78,6 +80,55 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side) {
             rect = kUnplacedRect;
         }
     }
+}
+
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t side) {
+    StableSort(list.begin(), list.end(), LargerArea);
+    PackNode root;
+    root.width = std::min(side, kLargestSide);
+    root.height = root.width;
+    FreeLeafIndex freeLeaves(root);
+    std::uint32_t smallestWidth = 0xFFFFFFFF;
+    std::uint32_t smallestHeight = 0xFFFFFFFF;
+    for (const PackRect& rect : list) {
+        if (rect.width > 0 && rect.height > 0) {
+            smallestWidth = std::min(smallestWidth, rect.width);
+            smallestHeight = std::min(smallestHeight, rect.height);
+        }
+    }
+    freeLeaves.SetSmallestInsert(smallestWidth, smallestHeight);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        PackRect& rect = list[i];
+        const PackRect inserted = rect;
+        if (!root.Insert(rect)) {
+            rect = kUnplacedRect;
+        }
+        const std::string fault = freeLeaves.CheckInvariants();
+        if (!fault.empty()) {
+            std::ostringstream where;
+            where << "after insert " << i << " (" << inserted.width << " x " << inserted.height
+                  << "): " << fault;
+            return where.str();
+        }
+    }
+    return {};
+}
+
+std::string FindDifference(const PackRectList& actual, const PackRectList& expected) {
+    std::ostringstream difference;
+    if (actual.size() != expected.size()) {
+        difference << "size " << actual.size() << " instead of " << expected.size();
+        return difference.str();
+    }
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (a == actual.end()) {
+        return {};
+    }
+    difference << "rectangle " << a - actual.begin() << ": ";
+    PrintTo(*a, &difference);
+    difference << " instead of ";
+    PrintTo(*e, &difference);
+    return difference.str();
 }
 
 std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& packed,

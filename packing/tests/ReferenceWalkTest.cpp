@@ -4,61 +4,56 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "PackingOracle.h"
-#include "RandomSource.h"
 
 namespace {
 
 constexpr std::uint32_t kMaxSide = 0xFFFFFFFF;
 
-bool SameRects(const PackRectList& a, const PackRectList& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].x != b[i].x ||
-            a[i].y != b[i].y) {
-            return false;
-        }
-    }
-    return true;
-}
-
+// PackRects, and its steps with the free-leaf index checked after every
+// insert, against the plain walk.
 void ExpectSameAsReference(const PackRectList& unpacked, std::uint32_t side) {
     PackRectList fast = unpacked;
     PackRects(fast, side);
     PackRectList reference = unpacked;
     ReferencePackRects(reference, side);
-    EXPECT_TRUE(SameRects(fast, reference));
+    EXPECT_EQ(FindDifference(fast, reference), "");
     EXPECT_EQ(FindPackingFault(unpacked, fast, side), "");
+    PackRectList checked = unpacked;
+    const std::string indexFault = PackCheckingIndex(checked, side);
+    EXPECT_EQ(indexFault, "");
+    if (indexFault.empty()) {
+        EXPECT_EQ(FindDifference(checked, fast), "");
+    }
 }
 
 // The generations as the program makes them from seed 0, in shards that
 // ctest runs side by side.
-constexpr int kGenerationsPerShard = 125;
-class GenerationsTest : public testing::TestWithParam<int> {};
+constexpr std::uint32_t kGenerationsPerShard = 125;
+class GenerationTest : public testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(GenerationsTest, SameAsReference) {
-    RandomSource::Seed(0);
-    PackRectList list;
-    const int begin = GetParam() * kGenerationsPerShard;
-    for (int generation = 0; generation < begin + kGenerationsPerShard; ++generation) {
-        FillRandomRects(list);
-        RandomSource::Next();  // the palette draw
-        if (generation >= begin) {
-            SCOPED_TRACE(generation);
-            ExpectSameAsReference(list, kSquareSide);
-            if (HasFailure()) {
-                return;
-            }
+TEST_P(GenerationTest, SameAsReference) {
+    GenerationSequence sequence(GenerationSequence::Layout::Unpacked);
+    const std::uint32_t begin = 1 + GetParam() * kGenerationsPerShard;
+    ASSERT_TRUE(sequence.Start(begin));
+    for (std::uint32_t generation = begin; generation < begin + kGenerationsPerShard;
+         ++generation) {
+        SCOPED_TRACE(generation);
+        ASSERT_EQ(sequence.Generation(), generation);
+        ExpectSameAsReference(sequence.Rects(), kSquareSide);
+        if (HasFailure()) {
+            return;
         }
+        ASSERT_TRUE(sequence.Next());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FromSeedZero, GenerationsTest, testing::Range(0, 16));
+INSTANTIATE_TEST_SUITE_P(FromSeedZero, GenerationTest, testing::Range(0u, 16u));
 
 struct HostileCase {
     const char* name;
@@ -70,7 +65,7 @@ PackRectList Repeated(PackRect rect, int count) {
     return PackRectList(static_cast<std::size_t>(count), rect);
 }
 
-TEST(HostileListsTest, SameAsReference) {
+TEST(HostileListTest, SameAsReference) {
     const HostileCase cases[] = {
         {"nothing into nothing", {}, 0},
         {"side 0", {{1, 1, 5, 5}, {0, 0, 5, 5}, {0, 3, 5, 5}}, 0},
@@ -102,11 +97,11 @@ TEST(HostileListsTest, SameAsReference) {
     }
 }
 
-TEST(HostileListsTest, RandomMixturesSameAsReference) {
+TEST(HostileListTest, RandomMixturesSameAsReference) {
     // Sizes and sides drawn from the awkward values and small ones, so that
     // lists both fit and overflow.
     const std::uint32_t sizes[] = {0, 1, 2, 3, 0x7FFFFFFF, 0x80000000, kMaxSide, 65536};
-    const std::uint32_t sides[] = {0, 1, 2, 7, 64, 512, 0x7FFFFFFF, 0x80000000, kMaxSide};
+    const std::uint32_t sides[] = {0, 1, 2, 7, 64, kSquareSide, 0x7FFFFFFF, 0x80000000, kMaxSide};
     std::mt19937 random(7);
     const auto size = [&]() -> std::uint32_t {
         switch (random() % 4) {

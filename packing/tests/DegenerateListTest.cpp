@@ -9,27 +9,27 @@
 
 namespace {
 
-TEST(DegenerateListsTest, EmptyRectanglesAreAllUnplaced) {
+TEST(DegenerateListTest, EmptyRectanglesAreAllUnplaced) {
     const PackRectList unpacked(200000, PackRect{0, 0, 3, 3});
     PackRectList list = unpacked;
-    PackRects(list, 512);
+    PackRects(list, kSquareSide);
     ASSERT_EQ(list.size(), unpacked.size());
     for (const PackRect& rect : list) {
         ASSERT_TRUE(IsUnplaced(rect));
     }
 }
 
-TEST(DegenerateListsTest, UnitSquaresFillTheSquare) {
+TEST(DegenerateListTest, UnitSquaresFillTheSquare) {
     const PackRectList unpacked(20000, PackRect{1, 1, 0, 0});
     PackRectList list = unpacked;
-    PackRects(list, 512);
-    EXPECT_EQ(FindPackingFault(unpacked, list, 512), "");
+    PackRects(list, kSquareSide);
+    EXPECT_EQ(FindPackingFault(unpacked, list, kSquareSide), "");
     for (const PackRect& rect : list) {
         ASSERT_FALSE(IsUnplaced(rect));
     }
 }
 
-TEST(DegenerateListsTest, ChainTensOfThousandsDeepIsWalkedAndFreed) {
+TEST(DegenerateListTest, ChainTensOfThousandsDeepIsWalkedAndFreed) {
     // Into the widest square, unit squares line up along the top edge, each
     // one two nodes deeper than the one before.
     constexpr int kCount = 30000;
