@@ -3,8 +3,8 @@
 // of its own. The program has one thread, so the heap takes no lock
 // (HEAP_NO_SERIALIZE), and it starts with a megabyte committed, more than a
 // generation's tree and list: a heap that gives the pages of a freed tree
-// back faults them in again on the next one. Under Wine that made PackRects
-// a fifth faster than msvcrt's malloc, which locks the process heap.
+// back faults them in again on the next one. Under Wine that took a quarter
+// off PackRects's time with msvcrt's malloc, which locks the process heap.
 #include <windows.h>
 
 #include <new>
