@@ -1,10 +1,12 @@
 // Times one generation's work, and PackRects against stb_rect_pack on the
 // same rectangles: generation 1 into 512 x 512, and a growth series of the
 // first 2^j generations in one list, the square scaled with the count (side
-// 512 * sqrt(2^j)), so that the fill stays that of one generation.
+// 512 * sqrt(2^j)), so that the fill stays that of one generation; and
+// generation 1 one cold call at a time, the caches emptied before each call.
 // Run by hand: build/native/bench/packing_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +136,80 @@ void BM_StbRectPack(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
+// One call at a time, as the program makes one a second: before every call,
+// untimed, a walk over more memory than the caches hold leaves them as other
+// work would. Each call is timed by itself.
+class CacheEvictor {
+public:
+    // Writes one byte of every cache line of a buffer of kBytes.
+    void Evict() {
+        for (std::size_t i = 0; i < buffer.size(); i += kLine)
+            ++buffer[i];
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    static constexpr std::size_t kBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kLine = 64;
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBytes);
+};
+
+CacheEvictor& Evictor() {
+    static CacheEvictor evictor;
+    return evictor;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Generation 1, packed one cold call at a time.
+void BM_PackRectsCold(benchmark::State& state) {
+    const PackRectList& source = Generations(1);
+    PackRectList list;
+    for (auto _ : state) {
+        list = source;
+        Evictor().Evict();
+        const auto start = std::chrono::steady_clock::now();
+        PackRects(list, kSquareSide);
+        benchmark::DoNotOptimize(list.data());
+        state.SetIterationTime(SecondsSince(start));
+    }
+    state.counters["placed"] = CountPlaced(list);
+}
+
+void BM_StbRectPackCold(benchmark::State& state) {
+    const PackRectList& source = Generations(1);
+    std::vector<stbrp_rect> rects(source.size());
+    std::vector<stbrp_node> nodes(kSquareSide);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            rects[i] = stbrp_rect{};
+            rects[i].id = static_cast<int>(i);
+            rects[i].w = static_cast<stbrp_coord>(source[i].width);
+            rects[i].h = static_cast<stbrp_coord>(source[i].height);
+        }
+        Evictor().Evict();
+        const auto start = std::chrono::steady_clock::now();
+        stbrp_context context;
+        stbrp_init_target(&context, static_cast<int>(kSquareSide), static_cast<int>(kSquareSide),
+                          nodes.data(), static_cast<int>(nodes.size()));
+        stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
+        benchmark::DoNotOptimize(rects.data());
+        state.SetIterationTime(SecondsSince(start));
+    }
+    int placed = 0;
+    for (const stbrp_rect& rect : rects)
+        placed += rect.was_packed ? 1 : 0;
+    state.counters["placed"] = placed;
+}
+
+// A fixed number of calls: the walks between them take far longer than the
+// calls, which are all that the time counts.
+BENCHMARK(BM_PackRectsCold)->Arg(1)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbRectPackCold)->Arg(1)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
 // Lists the program never makes: 200,000 of 0 x 0 and 20,000 of 1 x 1 into
 // 512 x 512, and 30,000 of 1 x 1 into the widest square, where they form a
 // chain 60,000 nodes deep.
@@ -175,7 +251,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const std::string& packer = run.run_name.function_name;
             if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred ||
-                (packer != "BM_PackRects" && packer != "BM_StbRectPack")) {
+                kPairs.count(packer) == 0) {
                 continue;
             }
             const int generations = std::stoi(run.run_name.args);
@@ -189,14 +265,20 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
-        const auto& ours = times["BM_PackRects"];
-        const auto& peer = times["BM_StbRectPack"];
         out << "\n       N  PackRects/stb_rect_pack\n";
-        for (const auto& [generations, time] : ours) {
-            const auto other = peer.find(generations);
-            if (other != peer.end()) {
-                out << std::setw(8) << generations * kRectsPerGeneration << "  " << std::fixed
-                    << std::setprecision(2) << time / other->second << "\n";
+        for (const auto& [packer, peerName] : kPairs) {
+            if (peerName.empty()) {
+                continue;
+            }
+            const auto& peer = times[peerName];
+            for (const auto& [generations, time] : times[packer]) {
+                const auto other = peer.find(generations);
+                if (other != peer.end()) {
+                    out << std::setw(8) << generations * kRectsPerGeneration << "  " << std::fixed
+                        << std::setprecision(2) << time / other->second
+                        << (packer == "BM_PackRectsCold" ? "  one cold call at a time" : "")
+                        << "\n";
+                }
             }
         }
         for (const auto& [packer, series] : times) {
@@ -222,6 +304,14 @@ private:
         return (n * sxy - sx * sy) / (n * sxx - sx * sx);
     }
 
+    // Each of PackRects's cases with the peer's same case, and the peer's
+    // cases themselves, with nothing to compare to.
+    inline static const std::map<std::string, std::string> kPairs{
+        {"BM_PackRects", "BM_StbRectPack"},
+        {"BM_PackRectsCold", "BM_StbRectPackCold"},
+        {"BM_StbRectPack", ""},
+        {"BM_StbRectPackCold", ""},
+    };
     std::map<std::string, std::map<int, double>> times;
 };
 

@@ -1,7 +1,7 @@
 #include "DemoApp.h"
 
+#include "PaintRects.h"
 #include "Packing.h"
-#include "Palette.h"
 #include "RandomSource.h"
 #include "Resource.h"
 
@@ -98,15 +98,7 @@ void DemoApp::NextGeneration() {
 LRESULT DemoApp::Paint(HWND hwnd, UINT, WPARAM, LPARAM) {
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
-    std::uint32_t listIndex = 0;
-    for (const PackRect& rect : rects) {
-        const RECT fill{rect.x, rect.y,
-                        static_cast<LONG>(rect.x + static_cast<std::int32_t>(rect.width)),
-                        static_cast<LONG>(rect.y + static_cast<std::int32_t>(rect.height))};
-        HBRUSH brush = CreateSolidBrush(kPalette[PaletteIndex(colourOffset, listIndex++)]);
-        FillRect(ps.hdc, &fill, brush);
-        DeleteObject(brush);
-    }
+    PaintRects(ps.hdc, rects, colourOffset);
     EndPaint(hwnd, &ps);
     return 1;
 }

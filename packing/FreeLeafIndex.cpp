@@ -45,8 +45,16 @@ std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
     return static_cast<std::uint32_t>(key);
 }
 
-FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
-    static constexpr Summary kNothing{};
+namespace {
+
+using Summary = std::array<QuantisedHeight, kWidthClasses>;
+
+// A leaf's summary from its own width class and quantised height and its
+// treap children's summaries. References, not pointers: the compiler then
+// knows that nothing here overlaps `summary`, and makes the loop a few
+// vector operations.
+[[gnu::always_inline]] inline Summary Combined(const Summary& left, const Summary& right,
+                                               QuantisedHeight widest, QuantisedHeight tallest) {
     static constexpr Summary kClasses = [] {
         Summary classes{};
         for (int c = 0; c < kWidthClasses; ++c) {
@@ -54,22 +62,57 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
         }
         return classes;
     }();
-    const Entry& entry = node.freeEntry;
-    // References, not pointers: the compiler then knows that nothing here
-    // overlaps `summary`, and makes the loop a few vector operations.
-    const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
-    const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
-    const QuantisedHeight widest = entry.ownClass;
-    const QuantisedHeight tallest = entry.ownHeight;
     Summary summary;
     for (int c = 0; c < kWidthClasses; ++c) {
         // The leaf itself counts in the classes up to its own.
-        const auto own = static_cast<QuantisedHeight>(
-            tallest & -static_cast<QuantisedHeight>(kClasses[c] <= widest));
+        const auto own =
+            static_cast<QuantisedHeight>(tallest & -static_cast<QuantisedHeight>(kClasses[c] <= widest));
         const QuantisedHeight below = left[c] > right[c] ? left[c] : right[c];
         summary[c] = below > own ? below : own;
     }
     return summary;
+}
+
+#if defined(__i386__) && !defined(__SSE2__)
+// The 32-bit build must run on processors without SSE2, where the loop is
+// done byte by byte; where the processor has it, the same loop compiled for
+// it takes a few vector operations instead. Chosen once, at run time.
+[[gnu::target("sse2")]] Summary CombinedWithSse2(const Summary& left, const Summary& right,
+                                                 QuantisedHeight widest, QuantisedHeight tallest) {
+    return Combined(left, right, widest, tallest);
+}
+
+Summary CombinedByteByByte(const Summary& left, const Summary& right, QuantisedHeight widest,
+                           QuantisedHeight tallest) {
+    return Combined(left, right, widest, tallest);
+}
+
+bool HasSse2() {
+#ifdef MORVANE_WITHOUT_SSE2
+    // Built for the tests of the other path, as a processor without SSE2.
+    return false;
+#endif
+    static const bool hasSse2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2") != 0;
+    }();
+    return hasSse2;
+}
+#endif
+
+}  // namespace
+
+FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
+    static constexpr Summary kNothing{};
+    const Entry& entry = node.freeEntry;
+    const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
+    const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
+#if defined(__i386__) && !defined(__SSE2__)
+    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
+                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
+#else
+    return Combined(left, right, entry.ownClass, entry.ownHeight);
+#endif
 }
 
 bool FreeLeafIndex::Summarise(PackNode& node) {

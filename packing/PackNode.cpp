@@ -3,15 +3,18 @@
 #include <algorithm>
 
 PackNode::~PackNode() {
-    // Post-order by parent pointers, set on the way down: a node is freed
+    // Post-order by the parent pointers that Insert set: a node is freed
     // once it has no children left. While a node's first child is there,
-    // that is the one just come up from.
+    // that is the one just come up from. Nothing is written but the links
+    // that the frees clear, so a large tree's nodes are only read on the way
+    // down; the second child is fetched while the first one's subtree goes.
     PackNode* node = this;
     for (;;) {
-        PackNode* const child = node->first ? node->first.get() : node->second.get();
-        if (child) {
-            child->parent = node;
-            node = child;
+        if (PackNode* const first = node->first.get()) {
+            __builtin_prefetch(node->second.get());
+            node = first;
+        } else if (PackNode* const second = node->second.get()) {
+            node = second;
         } else if (node == this) {
             return;
         } else {

@@ -53,7 +53,8 @@ private:
     // The plain depth-first walk of this subtree.
     PackNode* WalkSubtree(const PackRect& rect);
 
-    // Set by Insert (and by the destructor, which relies on no one else).
+    // Set by Insert, which makes every child; the walks and the destructor
+    // go up by it.
     PackNode* parent = nullptr;
     // The index that keeps the free leaves of this node's tree, or null;
     // handed down to every child.

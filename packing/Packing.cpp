@@ -6,8 +6,8 @@
 #include "RandomSource.h"
 #include "StableSort.h"
 
-int Scale(int random, float scale) {
-    return static_cast<int>(static_cast<double>(random) * static_cast<double>(scale));
+int Scale(int random, int quotient) {
+    return random / quotient;
 }
 
 void PackRects(PackRectList& list, std::uint32_t side) {
@@ -79,7 +79,7 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
 namespace {
 
 std::uint32_t RandomSide() {
-    const int side = Scale(RandomSource::Next(), kSizeScale);
+    const int side = Scale(RandomSource::Next(), kSizeQuotient);
     return side <= static_cast<int>(kSmallestSide) ? kSmallestSide
                                                    : static_cast<std::uint32_t>(side);
 }
@@ -94,8 +94,8 @@ void FillRandomRects(PackRectList& list) {
         // Each draw in its own statement: the order is height, width, x, y.
         const std::uint32_t height = RandomSide();
         const std::uint32_t width = RandomSide();
-        const std::int32_t x = Scale(RandomSource::Next(), kPositionScale);
-        const std::int32_t y = Scale(RandomSource::Next(), kPositionScale);
+        const std::int32_t x = Scale(RandomSource::Next(), kPositionQuotient);
+        const std::int32_t y = Scale(RandomSource::Next(), kPositionQuotient);
         list.push_back(PackRect{width, height, x, y});
     }
 }

@@ -61,7 +61,16 @@ void FillRandomRects(PackRectList& list);
 // One generation: FillRandomRects, then PackRects into the 512 x 512 square.
 void GenerateRects(PackRectList& list);
 
-// Maps a random value 0 to 32767 through a single-precision scale constant.
-// The product is exact in double precision and is truncated as it is: rounded
-// to single precision first, 32767 x the position scale would give 512.
-int Scale(int random, float scale);
+// What the scale constants come to over the random values 0 to 32767: the
+// exact product (a 15-bit integer times a 24-bit significand fits a double)
+// truncated toward zero equals the value divided by these, rounded down.
+inline constexpr int kSizeQuotient = 960;
+inline constexpr int kPositionQuotient = 64;
+
+// Maps a random value 0 to 32767 as a scale constant does, by its quotient
+// (kSizeQuotient or kPositionQuotient): the same integers as the product,
+// without the floating point that the 32-bit build's x87 code truncates by
+// changing its rounding mode on every call.
+int Scale(int random, int quotient);
+// A scale constant itself is not a quotient.
+int Scale(int random, float scale) = delete;

@@ -23,18 +23,32 @@ TEST(ScaleTest, BoundariesFallOnExactQuotients) {
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.random);
-        EXPECT_EQ(std::max(Scale(c.random, kSizeScale), 4), c.side);
-        EXPECT_EQ(Scale(c.random, kPositionScale), c.position);
+        EXPECT_EQ(std::max(Scale(c.random, kSizeQuotient), 4), c.side);
+        EXPECT_EQ(Scale(c.random, kPositionQuotient), c.position);
     }
 }
 
-TEST(ScaleTest, EqualsIntegerDivisionOverTheWholeRange) {
-    // Rounding the product to single precision first would break this at the
+// The single-precision constant times the random value, exact in double
+// precision, truncated toward zero.
+int TruncatedProduct(int random, float scale) {
+    return static_cast<int>(static_cast<double>(random) * static_cast<double>(scale));
+}
+
+TEST(ScaleTest, QuotientsGiveTheTruncatedProductOverTheWholeRange) {
+    // Rounding the product to single precision first would differ at the
     // top of the range (32767 would map to position 512).
-    for (int r = 0; r <= RandomSource::kMax; ++r) {
-        ASSERT_EQ(Scale(r, kSizeScale), r / 960) << r;
-        ASSERT_EQ(Scale(r, kPositionScale), r / 64) << r;
+    struct Constant {
+        float scale;
+        int quotient;
+    };
+    for (const Constant c : {Constant{kSizeScale, kSizeQuotient},
+                             Constant{kPositionScale, kPositionQuotient}}) {
+        SCOPED_TRACE(c.quotient);
+        for (int r = 0; r <= RandomSource::kMax; ++r) {
+            ASSERT_EQ(Scale(r, c.quotient), TruncatedProduct(r, c.scale)) << r;
+        }
     }
+    EXPECT_EQ(TruncatedProduct(32767, kPositionScale), 511);
 }
 
 TEST(FillRandomRectsTest, FirstRectanglesOfSeedZero) {
