@@ -45,6 +45,10 @@ TEST(FreeLeafIndexTest, CheckSeesATreeItNoLongerDescribes) {
         c.apply(root);
         EXPECT_NE(index.CheckInvariants().find(c.seen), std::string::npos)
             << index.CheckInvariants();
+        // Children are Insert's to make: the freeing walk follows the parent
+        // links it sets, which the split above lacks.
+        root.second->first.reset();
+        root.second->second.reset();
     }
 }
 
