@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr int kClientSide = 512;
+// The client area is the packing square.
+constexpr int kClientSide = static_cast<int>(kSquareSide);
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 1000;
 

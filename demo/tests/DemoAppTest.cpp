@@ -118,10 +118,7 @@ TEST_F(DemoAppWindow, TimerOfAnyIdMakesTheNextGenerationAndInvalidates) {
     EXPECT_EQ(app.HandleMessage(app.hwnd, WM_TIMER, 77, 0), 0);
     ASSERT_EQ(app.rects.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_TRUE(app.rects[i].width == expected[i].width &&
-                    app.rects[i].height == expected[i].height && app.rects[i].x == expected[i].x &&
-                    app.rects[i].y == expected[i].y)
-            << "rectangle " << i;
+        ASSERT_TRUE(app.rects[i] == expected[i]) << "rectangle " << i;
     }
     EXPECT_EQ(app.colourOffset, expectedOffset);
     EXPECT_EQ(expectedOffset, 1202u);
