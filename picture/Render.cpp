@@ -7,12 +7,16 @@ namespace {
 // Positions are signed 32-bit: no square reaches further.
 constexpr std::int64_t kFurthest = 0x7FFFFFFF;
 
+// A row at a time, so that each run of equal bytes is one memset rather
+// than a store per pixel.
 void Fill(std::vector<std::uint8_t>& indices, std::int64_t side, const PackRect& area,
           std::uint8_t index) {
-    for (std::int64_t y = area.y; y < std::int64_t{area.y} + area.height; ++y) {
-        for (std::int64_t x = area.x; x < std::int64_t{area.x} + area.width; ++x) {
-            indices[static_cast<std::size_t>(y * side + x)] = index;
-        }
+    if (area.width == 0) {
+        return;
+    }
+    std::uint8_t* row = indices.data() + static_cast<std::size_t>(area.y * side + area.x);
+    for (std::uint32_t y = 0; y < area.height; ++y, row += side) {
+        std::fill_n(row, area.width, index);
     }
 }
 
