@@ -1,12 +1,15 @@
 // Morvane.exe's operator new and delete. Each packing node is one new and
-// one delete, some two thousand a generation, so the common sizes are served
-// from free lists of their own: a block freed goes on its size's list and
-// the next new of that size takes it back, a pointer pop and a push, where
-// Wine's HeapAlloc walks its free lists on every call. The blocks are carved
-// from chunks of a private heap and stay with the program once made, ready
-// for the next generation's tree; larger sizes go to the heap itself. The
-// program has one thread, so nothing here locks, nor does the heap
-// (HEAP_NO_SERIALIZE).
+// one delete, some two thousand a generation, so the small sizes are served
+// by the program itself, each size from chunks of its own taken from a
+// private heap: a new carves the next block of its size's chunk or takes
+// back the last one freed, a pointer bump or pop, where Wine's HeapAlloc
+// walks its free lists on every call. Once no block of a size is in use (a
+// generation's tree freed), the size's free blocks are forgotten and its
+// chunks carved again from the first: the next tree is made in address order,
+// not by following a list through memory that has left the cache in the
+// second between two generations. Chunks stay with the program once made;
+// larger sizes go to the heap itself. The program has one thread, so
+// nothing here locks, nor does the heap (HEAP_NO_SERIALIZE).
 #include <windows.h>
 
 #include <cstddef>
@@ -29,8 +32,8 @@ constexpr SIZE_T kChunkBytes = 64 * 1024;
 // freed block back faults them in again on the next one.
 constexpr SIZE_T kCommittedAtStart = 1 << 20;
 
-// Before every block: which list it goes back to, or kLargeBlock. A whole
-// granule, so that what follows it stays aligned.
+// Before every block: which size it is, or kLargeBlock. A whole granule, so
+// that what follows it stays aligned.
 struct alignas(kGranule) BlockHeader {
     std::size_t sizeClass;
 };
@@ -41,11 +44,24 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct Pool {
-    FreeBlock* freeBlocks[kSizeClasses] = {};
-    // The part of the newest chunk not yet carved.
+// At the start of every chunk: the size's next chunk, made after it.
+struct alignas(kGranule) Chunk {
+    Chunk* next;
+};
+
+struct SizeClass {
+    FreeBlock* freeBlocks = nullptr;
+    Chunk* firstChunk = nullptr;
+    // The chunk being carved, and the part of it not yet carved.
+    Chunk* chunk = nullptr;
     char* carveNext = nullptr;
     char* carveEnd = nullptr;
+    // Blocks given and not yet freed.
+    std::size_t inUse = 0;
+};
+
+struct Pool {
+    SizeClass sizes[kSizeClasses];
 };
 
 // Constant-initialised: ready for allocations made before any constructor
@@ -63,41 +79,57 @@ void* HeapBlock(SIZE_T bytes) {
     return heap ? HeapAlloc(heap, 0, bytes) : nullptr;
 }
 
-// A new block of `bytes` (header included) from the newest chunk, or from a
-// new chunk when that one has too little left (the rest is not used); null
-// when the heap gives no chunk.
-char* Carve(std::size_t bytes) {
-    if (static_cast<std::size_t>(pool.carveEnd - pool.carveNext) < bytes) {
-        char* chunk = static_cast<char*>(HeapBlock(kChunkBytes));
-        if (chunk == nullptr) {
-            return nullptr;
+void CarveFrom(SizeClass& size, Chunk* chunk) {
+    size.chunk = chunk;
+    size.carveNext = reinterpret_cast<char*>(chunk + 1);
+    size.carveEnd = reinterpret_cast<char*>(chunk) + kChunkBytes;
+}
+
+// A new block of `bytes` (header included) from the size's chunk, or from
+// its next one when that has too little left (the rest is not used), made
+// when there is none; null when the heap gives no chunk.
+char* Carve(SizeClass& size, std::size_t bytes) {
+    if (static_cast<std::size_t>(size.carveEnd - size.carveNext) < bytes) {
+        Chunk* next = size.chunk != nullptr ? size.chunk->next : nullptr;
+        if (next == nullptr) {
+            void* memory = HeapBlock(kChunkBytes);
+            if (memory == nullptr) {
+                return nullptr;
+            }
+            next = new (memory) Chunk{nullptr};
+            // Linked after the last, so that carving again from the first
+            // passes through every chunk.
+            (size.chunk != nullptr ? size.chunk->next : size.firstChunk) = next;
         }
-        pool.carveNext = chunk;
-        pool.carveEnd = chunk + kChunkBytes;
+        CarveFrom(size, next);
     }
-    char* block = pool.carveNext;
-    pool.carveNext += bytes;
+    char* block = size.carveNext;
+    size.carveNext += bytes;
     return block;
 }
 
 // Null when there is no room.
-void* Allocate(std::size_t size) {
-    if (size <= kLargestPooled) {
-        const std::size_t sizeClass = size == 0 ? 0 : (size - 1) / kGranule;
-        if (FreeBlock* block = pool.freeBlocks[sizeClass]) {
-            pool.freeBlocks[sizeClass] = block->next;
-            return block;
+void* Allocate(std::size_t bytes) {
+    if (bytes <= kLargestPooled) {
+        const std::size_t sizeClass = bytes == 0 ? 0 : (bytes - 1) / kGranule;
+        SizeClass& size = pool.sizes[sizeClass];
+        void* memory = size.freeBlocks;
+        if (memory != nullptr) {
+            size.freeBlocks = size.freeBlocks->next;
+        } else {
+            char* carved = Carve(size, sizeof(BlockHeader) + (sizeClass + 1) * kGranule);
+            if (carved == nullptr) {
+                return nullptr;
+            }
+            memory = new (carved) BlockHeader{sizeClass} + 1;
         }
-        char* carved = Carve(sizeof(BlockHeader) + (sizeClass + 1) * kGranule);
-        if (carved == nullptr) {
-            return nullptr;
-        }
-        return new (carved) BlockHeader{sizeClass} + 1;
+        ++size.inUse;
+        return memory;
     }
-    if (size > SIZE_MAX - sizeof(BlockHeader)) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
         return nullptr;
     }
-    void* memory = HeapBlock(sizeof(BlockHeader) + size);
+    void* memory = HeapBlock(sizeof(BlockHeader) + bytes);
     if (memory == nullptr) {
         return nullptr;
     }
@@ -131,7 +163,14 @@ void operator delete(void* memory) noexcept {
         HeapFree(ProgramHeap(), 0, header);
         return;
     }
-    pool.freeBlocks[sizeClass] = new (memory) FreeBlock{pool.freeBlocks[sizeClass]};
+    SizeClass& size = pool.sizes[sizeClass];
+    if (--size.inUse == 0) {
+        // Every block carved is free again: all the chunks are room.
+        size.freeBlocks = nullptr;
+        CarveFrom(size, size.firstChunk);
+        return;
+    }
+    size.freeBlocks = new (memory) FreeBlock{size.freeBlocks};
 }
 
 void operator delete(void* memory, std::size_t) noexcept {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -97,6 +98,56 @@ TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
     for (void* block : {again[0], again[1], smaller, larger, same}) {
         ::operator delete(block);
     }
+}
+
+// A scripted run of news and deletes over several sizes, the node's among
+// them, each size emptied now and then: no block given may overlap one still
+// held, which a wrong count of the blocks in use would show.
+TEST(ProgramHeapTest, NoBlockIsGivenWhileItIsHeld) {
+    constexpr std::size_t kRunSizes[] = {8, 24, sizeof(PackNode), 200, 600};
+    struct Held {
+        unsigned char* memory;
+        std::size_t size;
+        unsigned char mark;
+    };
+    std::vector<Held> held;
+    held.reserve(4096);
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::size_t overwritten = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t draw = next();
+        // Mostly growth, at times a burst of deletes down to nothing.
+        if (held.empty() || draw % 3 != 0 || held.size() > 3000) {
+            const std::size_t size = kRunSizes[draw % std::size(kRunSizes)];
+            auto* memory = static_cast<unsigned char*>(::operator new(size));
+            const auto mark = static_cast<unsigned char>(step);
+            std::memset(memory, mark, size);
+            held.push_back({memory, size, mark});
+        } else {
+            const std::size_t count = draw % 7 == 0 ? held.size() : 1 + draw % 4;
+            for (std::size_t i = 0; i < count && !held.empty(); ++i) {
+                const std::size_t at = next() % held.size();
+                const Held block = held[at];
+                for (std::size_t byte = 0; byte < block.size; ++byte) {
+                    overwritten += block.memory[byte] != block.mark;
+                }
+                ::operator delete(block.memory);
+                held[at] = held.back();
+                held.pop_back();
+            }
+        }
+    }
+    for (const Held& block : held) {
+        for (std::size_t byte = 0; byte < block.size; ++byte) {
+            overwritten += block.memory[byte] != block.mark;
+        }
+        ::operator delete(block.memory);
+    }
+    EXPECT_EQ(overwritten, 0u);
 }
 
 struct Block {
@@ -193,6 +244,31 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     PackRectList again;
     RandomSource::Seed(0);
     EXPECT_NO_THROW(GenerateRects(again));
+}
+
+TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
+    RandomSource::Seed(0);
+    PackRectList list;
+    FillRandomRects(list);
+    PackRectList first = list;
+    PackRectList second = list;
+    std::vector<Block> held;
+    held.reserve(1 << 16);
+    PackRects(first, kSquareSide);
+
+    // Only what the pool already holds is left for the same packing again.
+    TakeEverything(held);
+    bool threw = false;
+    try {
+        PackRects(second, kSquareSide);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    for (const Block& block : held) {
+        ::operator delete(block.memory);
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(second, first);
 }
 
 }  // namespace
