@@ -1,11 +1,14 @@
 // The program's operator new and delete (ProgramHeap.cpp, linked into this
-// binary as into Morvane.exe): an exhausted heap raises std::bad_alloc, also
-// in the middle of a packing, and the packing tree is given back.
+// binary as into Morvane.exe): blocks aligned, whole and reused by size, and
+// an exhausted heap calls the new-handler and raises std::bad_alloc, also in
+// the middle of a packing, and the packing tree is given back.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -33,15 +36,133 @@ TEST(ProgramHeapTest, AFailedAllocationCallsTheNewHandlerThenThrows) {
     std::set_new_handler(nullptr);
 }
 
+// Sizes either side of every boundary the heap may have: the smallest, the
+// node's, the granules around it, the largest small ones and the first
+// large ones.
+constexpr std::size_t kSizes[] = {0,   1,   7,   8,   9,   15,  16,  17,   sizeof(PackNode),
+                                  255, 256, 257, 264, 511, 512, 513, 4096, 65536, 1 << 20};
+
+TEST(ProgramHeapTest, EveryBlockIsAlignedAndHoldsItsWholeSize) {
+    std::vector<unsigned char*> blocks;
+    for (std::size_t size : kSizes) {
+        // Two of each, so that neighbours carved from one chunk are seen.
+        for (int copy = 0; copy < 2; ++copy) {
+            auto* block = static_cast<unsigned char*>(::operator new(size));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u)
+                << size;
+            blocks.push_back(block);
+        }
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        std::memset(blocks[i], static_cast<int>(i + 1), kSizes[i / 2]);
+    }
+    // A block shorter than asked for, or two that overlap, shows as bytes
+    // of one overwritten by another.
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::size_t size = kSizes[i / 2];
+        std::size_t wrong = 0;
+        for (std::size_t byte = 0; byte < size; ++byte) {
+            wrong += blocks[i][byte] != static_cast<unsigned char>(i + 1);
+        }
+        EXPECT_EQ(wrong, 0u) << "block " << i << " of " << size << " bytes";
+    }
+    for (unsigned char* block : blocks) {
+        ::operator delete(block);
+    }
+}
+
+std::uintptr_t Address(const void* memory) {
+    return reinterpret_cast<std::uintptr_t>(memory);
+}
+
+TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
+    // A tree's nodes freed in one order come back in the reverse one.
+    const std::uintptr_t first = Address(::operator new(sizeof(PackNode)));
+    const std::uintptr_t second = Address(::operator new(sizeof(PackNode)));
+    const std::uintptr_t third = Address(::operator new(sizeof(PackNode)));
+    ::operator delete(reinterpret_cast<void*>(second));
+    ::operator delete(reinterpret_cast<void*>(first));
+    void* again[] = {::operator new(sizeof(PackNode)), ::operator new(sizeof(PackNode))};
+    EXPECT_EQ(Address(again[0]), first);
+    EXPECT_EQ(Address(again[1]), second);
+
+    // A block of another size, smaller or larger, is not given in its place.
+    ::operator delete(reinterpret_cast<void*>(third));
+    void* smaller = ::operator new(8);
+    void* larger = ::operator new(2 * sizeof(PackNode));
+    void* same = ::operator new(sizeof(PackNode));
+    EXPECT_NE(Address(smaller), third);
+    EXPECT_NE(Address(larger), third);
+    EXPECT_EQ(Address(same), third);
+
+    for (void* block : {again[0], again[1], smaller, larger, same}) {
+        ::operator delete(block);
+    }
+}
+
+// A scripted run of news and deletes over several sizes, the node's among
+// them, each size emptied now and then: no block given may overlap one still
+// held, which a wrong count of the blocks in use would show.
+TEST(ProgramHeapTest, NoBlockIsGivenWhileItIsHeld) {
+    constexpr std::size_t kRunSizes[] = {8, 24, sizeof(PackNode), 200, 600};
+    struct Held {
+        unsigned char* memory;
+        std::size_t size;
+        unsigned char mark;
+    };
+    std::vector<Held> held;
+    held.reserve(4096);
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::size_t overwritten = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t draw = next();
+        // Mostly growth, at times a burst of deletes down to nothing.
+        if (held.empty() || draw % 3 != 0 || held.size() > 3000) {
+            const std::size_t size = kRunSizes[draw % std::size(kRunSizes)];
+            auto* memory = static_cast<unsigned char*>(::operator new(size));
+            const auto mark = static_cast<unsigned char>(step);
+            std::memset(memory, mark, size);
+            held.push_back({memory, size, mark});
+        } else {
+            const std::size_t count = draw % 7 == 0 ? held.size() : 1 + draw % 4;
+            for (std::size_t i = 0; i < count && !held.empty(); ++i) {
+                const std::size_t at = next() % held.size();
+                const Held block = held[at];
+                for (std::size_t byte = 0; byte < block.size; ++byte) {
+                    overwritten += block.memory[byte] != block.mark;
+                }
+                ::operator delete(block.memory);
+                held[at] = held.back();
+                held.pop_back();
+            }
+        }
+    }
+    for (const Held& block : held) {
+        for (std::size_t byte = 0; byte < block.size; ++byte) {
+            overwritten += block.memory[byte] != block.mark;
+        }
+        ::operator delete(block.memory);
+    }
+    EXPECT_EQ(overwritten, 0u);
+}
+
 struct Block {
     void* memory;
     std::size_t size;
 };
 
-// Takes every block of at least `size` bytes that the address space still
-// gives, largest first.
-void TakeEverything(std::vector<Block>& held, std::size_t size) {
-    for (std::size_t block = std::size_t{1} << 26; block >= size; block /= 2) {
+// Larger than any size the heap pools, smaller than any block the pool
+// takes from the heap to carve.
+constexpr std::size_t kUnpooled = 1024;
+
+// Takes every block of at least kUnpooled bytes that the address space still
+// gives, largest first: what is left can hold no new pool chunk.
+void TakeEverything(std::vector<Block>& held) {
+    for (std::size_t block = std::size_t{1} << 26; block >= kUnpooled; block /= 2) {
         while (held.size() < held.capacity()) {
             void* memory = ::operator new(block, std::nothrow);
             if (memory == nullptr) {
@@ -81,23 +202,32 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     std::vector<void*> scratch;
     scratch.reserve(1 << 16);
 
-    TakeEverything(held, 128);
-    // Room for a few hundred nodes of the 2,342 that generation 1 takes.
-    constexpr std::size_t kRoom = 48 * 1024;
-    std::size_t freed = 0;
-    while (!held.empty() && freed + held.back().size <= kRoom) {
-        // The smallest blocks are the last taken.
-        freed += held.back().size;
+    TakeEverything(held);
+    // Room for nodes again, but just enough: the smallest blocks are given
+    // back until a node can be made, which takes one chunk for the nodes'
+    // size, and the rest of the room is taken again.
+    for (;;) {
+        void* node = ::operator new(sizeof(PackNode), std::nothrow);
+        if (node != nullptr) {
+            ::operator delete(node);
+            break;
+        }
+        ASSERT_FALSE(held.empty());
         ::operator delete(held.back().memory);
         held.pop_back();
     }
+    TakeEverything(held);
+    // Some hundreds of the 2,342 nodes that generation 1 takes.
     const int nodesBefore = CountBlocks(scratch, sizeof(PackNode));
+    newHandlerCalls = 0;
+    std::set_new_handler(GiveUp);
     bool threw = false;
     try {
         PackRects(list, kSquareSide);
     } catch (const std::bad_alloc&) {
         threw = true;
     }
+    std::set_new_handler(nullptr);
     const int nodesAfter = CountBlocks(scratch, sizeof(PackNode));
     for (const Block& block : held) {
         ::operator delete(block.memory);
@@ -105,13 +235,40 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     held.clear();
 
     EXPECT_TRUE(threw);
+    EXPECT_EQ(newHandlerCalls, 1);
     EXPECT_GT(nodesBefore, 100);
+    EXPECT_LT(nodesBefore, 2342);
     // Every node made before the failure was freed again.
     EXPECT_GE(nodesAfter, nodesBefore);
     // And the heap serves a whole generation once the rest is back.
     PackRectList again;
     RandomSource::Seed(0);
     EXPECT_NO_THROW(GenerateRects(again));
+}
+
+TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
+    RandomSource::Seed(0);
+    PackRectList list;
+    FillRandomRects(list);
+    PackRectList first = list;
+    PackRectList second = list;
+    std::vector<Block> held;
+    held.reserve(1 << 16);
+    PackRects(first, kSquareSide);
+
+    // Only what the pool already holds is left for the same packing again.
+    TakeEverything(held);
+    bool threw = false;
+    try {
+        PackRects(second, kSquareSide);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    for (const Block& block : held) {
+        ::operator delete(block.memory);
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(second, first);
 }
 
 }  // namespace
