@@ -5,7 +5,7 @@
 #include "PackNode.h"
 
 FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
-    root.freeLeaves = this;
+    root.link = reinterpret_cast<std::uintptr_t>(this) | 1;
 }
 
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
@@ -30,8 +30,6 @@ void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) {
     entry.left = nullptr;
     entry.right = nullptr;
     entry.priority = priority;
-    entry.ownClass = static_cast<QuantisedHeight>(WidthClass(leaf.width));
-    entry.ownHeight = Quantised(leaf.height);
 }
 
 std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
@@ -107,11 +105,14 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
     const Entry& entry = node.freeEntry;
     const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
     const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
+    // From the node's size, not stored: that keeps a node small.
+    const auto ownClass = static_cast<QuantisedHeight>(WidthClass(node.width));
+    const QuantisedHeight ownHeight = Quantised(node.height);
 #if defined(__i386__) && !defined(__SSE2__)
-    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
-                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
+    return HasSse2() ? CombinedWithSse2(left, right, ownClass, ownHeight)
+                     : CombinedByteByByte(left, right, ownClass, ownHeight);
 #else
-    return Combined(left, right, entry.ownClass, entry.ownHeight);
+    return Combined(left, right, ownClass, ownHeight);
 #endif
 }
 
@@ -413,10 +414,6 @@ std::string FreeLeafIndex::CheckInvariants() const {
                 return "the treap child " + Describe(*child) + " outranks its parent " +
                        Describe(entryNode);
             }
-        }
-        if (entry.ownClass != WidthClass(entryNode.width) ||
-            entry.ownHeight != Quantised(entryNode.height)) {
-            return "the own class or height of " + Describe(entryNode) + " is stale";
         }
         if (entry.tallestFree != Summarised(entryNode)) {
             return "the summary of " + Describe(entryNode) + " is stale";
