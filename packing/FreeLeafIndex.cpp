@@ -30,6 +30,8 @@ void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) {
     entry.left = nullptr;
     entry.right = nullptr;
     entry.priority = priority;
+    entry.ownClass = static_cast<QuantisedHeight>(WidthClass(leaf.width));
+    entry.ownHeight = Quantised(leaf.height);
 }
 
 std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
@@ -105,14 +107,11 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
     const Entry& entry = node.freeEntry;
     const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
     const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
-    // From the node's size, not stored: that keeps a node small.
-    const auto ownClass = static_cast<QuantisedHeight>(WidthClass(node.width));
-    const QuantisedHeight ownHeight = Quantised(node.height);
 #if defined(__i386__) && !defined(__SSE2__)
-    return HasSse2() ? CombinedWithSse2(left, right, ownClass, ownHeight)
-                     : CombinedByteByByte(left, right, ownClass, ownHeight);
+    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
+                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
 #else
-    return Combined(left, right, ownClass, ownHeight);
+    return Combined(left, right, entry.ownClass, entry.ownHeight);
 #endif
 }
 
@@ -414,6 +413,10 @@ std::string FreeLeafIndex::CheckInvariants() const {
                 return "the treap child " + Describe(*child) + " outranks its parent " +
                        Describe(entryNode);
             }
+        }
+        if (entry.ownClass != WidthClass(entryNode.width) ||
+            entry.ownHeight != Quantised(entryNode.height)) {
+            return "the own class or height of " + Describe(entryNode) + " is stale";
         }
         if (entry.tallestFree != Summarised(entryNode)) {
             return "the summary of " + Describe(entryNode) + " is stale";

@@ -46,6 +46,9 @@ public:
         // this treap subtree that is at least as wide as class c's narrowest
         // width, or 0. A subtree is skipped only when this rules it out.
         std::array<QuantisedHeight, kWidthClasses> tallestFree{};
+        // The node's own width class and quantised height.
+        QuantisedHeight ownClass = 0;
+        QuantisedHeight ownHeight = 0;
     };
 
     // A promise that every rectangle looked for from now on is at least
@@ -83,8 +86,8 @@ private:
 
     bool Contains(const PackNode& leaf) const;
     bool CanHoldSmallest(const PackNode& leaf) const;
-    // The one way into the index: `leaf` becomes an entry with no links and
-    // `priority`; the caller links and summarises.
+    // The one way into the index: `leaf` becomes an entry with no links, its
+    // own class and height and `priority`; the caller links and summarises.
     static void MakeEntry(PackNode& leaf, std::uint32_t priority);
     static std::uint32_t HashedPosition(const PackNode& leaf);
     // The summary of `node` from its own size and its treap children's.
