@@ -5,7 +5,7 @@
 #include "PackNode.h"
 
 FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
-    root.freeLeaves = this;
+    root.link = reinterpret_cast<std::uintptr_t>(this) | 1;
 }
 
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {

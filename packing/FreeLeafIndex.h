@@ -21,9 +21,10 @@ class PackNode;
 class FreeLeafIndex {
 public:
     // Keeps the free leaves of the tree of `root`, which has not been split
-    // yet, from its next insert on; inserts into the root then use the index.
-    // The tree's nodes point to it, so it must be there for every insert into
-    // the tree; destroying the tree does not touch it.
+    // yet and is a node of one's own, not one made by Insert, from its next
+    // insert on; inserts into the root then use the index. The root points to
+    // it, so it must be there for every insert into the tree; destroying the
+    // tree does not touch it.
     explicit FreeLeafIndex(PackNode& root);
     FreeLeafIndex(const FreeLeafIndex&) = delete;
     FreeLeafIndex& operator=(const FreeLeafIndex&) = delete;
@@ -41,13 +42,13 @@ public:
         // Heap order; a hash of a position, which no two free leaves share.
         // Hashes may still tie: a tie costs balance, never a wrong leaf.
         std::uint32_t priority = 0;
-        // The node's own width class and quantised height.
-        QuantisedHeight ownClass = 0;
-        QuantisedHeight ownHeight = 0;
         // Per width class c, the quantised height of the tallest leaf in
         // this treap subtree that is at least as wide as class c's narrowest
         // width, or 0. A subtree is skipped only when this rules it out.
         std::array<QuantisedHeight, kWidthClasses> tallestFree{};
+        // The node's own width class and quantised height.
+        QuantisedHeight ownClass = 0;
+        QuantisedHeight ownHeight = 0;
     };
 
     // A promise that every rectangle looked for from now on is at least

@@ -18,7 +18,7 @@ PackNode::~PackNode() {
         } else if (node == this) {
             return;
         } else {
-            PackNode* const up = node->parent;
+            PackNode* const up = node->Parent();
             (up->first ? up->first : up->second).reset();
             node = up;
         }
@@ -41,7 +41,7 @@ PackNode* PackNode::WalkSubtree(const PackRect& rect) {
             if (node == this) {
                 return nullptr;
             }
-            PackNode* const up = node->parent;
+            PackNode* const up = node->Parent();
             if (node == up->first.get() && up->second) {
                 node = up->second.get();
                 break;
@@ -51,11 +51,21 @@ PackNode* PackNode::WalkSubtree(const PackRect& rect) {
     }
 }
 
+FreeLeafIndex* PackNode::TreeIndex() const {
+    const PackNode* node = this;
+    while (!node->IsRoot()) {
+        node = node->Parent();
+    }
+    return (node->link & 1) != 0 ? reinterpret_cast<FreeLeafIndex*>(node->link & ~std::uintptr_t{1})
+                                 : nullptr;
+}
+
 bool PackNode::Insert(PackRect& rect) {
     if (rect.width == 0 || rect.height == 0) {
         return false;
     }
-    const bool indexed = freeLeaves != nullptr && parent == nullptr;
+    FreeLeafIndex* const freeLeaves = TreeIndex();
+    const bool indexed = freeLeaves != nullptr && IsRoot();
     if (indexed && !first) {
         // Until its first split the root's geometry may change.
         freeLeaves->Reset();
@@ -78,16 +88,14 @@ bool PackNode::Insert(PackRect& rect) {
         // failing allocation leaves a tree that is still sound.
         node->first = std::make_unique<PackNode>();
         PackNode& first = *node->first;
-        first.parent = node;
-        first.freeLeaves = freeLeaves;
+        first.link = reinterpret_cast<std::uintptr_t>(node);
         first.x = node->x;
         first.y = node->y;
         first.width = vertical ? rect.width : node->width;
         first.height = vertical ? node->height : rect.height;
         node->second = std::make_unique<PackNode>();
         PackNode& second = *node->second;
-        second.parent = node;
-        second.freeLeaves = freeLeaves;
+        second.link = reinterpret_cast<std::uintptr_t>(node);
         // Modulo 2^32, never a signed overflow; within 2^31 - 1 it is exact.
         second.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(node->x) +
                                              (vertical ? rect.width : 0));

@@ -36,7 +36,6 @@ public:
     std::uint32_t height = 1;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    bool used = false;
     // The part at the region's top-left corner, and the rest of the region,
     // to its right or below it.
     std::unique_ptr<PackNode> first;
@@ -53,13 +52,24 @@ private:
     // The plain depth-first walk of this subtree.
     PackNode* WalkSubtree(const PackRect& rect);
 
-    // Set by Insert, which makes every child; the walks and the destructor
-    // go up by it.
-    PackNode* parent = nullptr;
-    // The index that keeps the free leaves of this node's tree, or null;
-    // handed down to every child.
-    FreeLeafIndex* freeLeaves = nullptr;
-    FreeLeafIndex::Entry freeEntry;
+    // A child's parent, set by Insert, which makes every child; the walks
+    // and the destructor go up by it. A root has none, and keeps there the
+    // index of its tree's free leaves, if any, marked by the lowest bit: one
+    // word for both keeps every node smaller, and only a root needs the
+    // index at hand.
+    std::uintptr_t link = 0;
+    PackNode* Parent() const { return reinterpret_cast<PackNode*>(link); }
+    bool IsRoot() const { return link == 0 || (link & 1) != 0; }
+    // The index of this node's tree, or null; found at the root.
+    FreeLeafIndex* TreeIndex() const;
+
+    // Its tail padding holds `used`, so that a node is 88 bytes on a 64-bit
+    // system (64 on a 32-bit one): the packing's memory traffic, in the
+    // searches, the heap and the freeing walk, is mostly its nodes.
+    [[no_unique_address]] FreeLeafIndex::Entry freeEntry;
+
+public:
+    bool used = false;
 };
 
 // Defaulted here, not in the class, so that a new node is not zero-filled

@@ -8,23 +8,25 @@
 // that a summary of every width is a few bytes. Both maps never decrease
 // with the size, so a summary may overstate what fits, never understate it.
 
-// Four width classes per power of two (2^e, 1.25 * 2^e, 1.5 * 2^e and
-// 1.75 * 2^e up), exact for the widths up to 7; the last class holds every
-// width from 224 up. Finer classes rule out more subtrees; more classes cost
-// memory and time per summary (32 bytes are two vector registers).
+// Exact for the widths up to 7, then four width classes per power of two
+// (2^e, 1.25 * 2^e, 1.5 * 2^e and 1.75 * 2^e up); the last class holds every
+// width from 32 up, where the program's rectangles end. Finer classes rule
+// out more subtrees, but each class is a byte in every node, and 16 are one
+// vector register: a node is mostly what a search and an update touch.
 inline constexpr int kClassesPerDoubling = 4;
-inline constexpr int kWidthClasses = 32;
+inline constexpr int kWidthClasses = 16;
 
 // The class of a width of at least 1: 0 to kWidthClasses - 1.
 constexpr int WidthClass(std::uint32_t width) {
-    // The leading bit and the two after it; a width of 1 to 3 has fewer, so
-    // its class is its own (shifted up) value.
+    if (width < kClassesPerDoubling) {
+        return static_cast<int>(width) - 1;
+    }
+    // The leading bit and the two after it.
     constexpr int kFractionBits = std::countr_zero(unsigned{kClassesPerDoubling});
     const int leading = static_cast<int>(std::bit_width(width)) - 1;
-    const int shift = leading - kFractionBits;
-    const std::uint32_t top = shift >= 0 ? width >> shift : width << -shift;
-    const int widthClass =
-        leading * kClassesPerDoubling + static_cast<int>(top) - kClassesPerDoubling;
+    const auto top = static_cast<int>(width >> (leading - kFractionBits));
+    // Widths 1 to 3 take the first classes, 4 to 7 the next four.
+    const int widthClass = (leading - kFractionBits) * kClassesPerDoubling + top - 1;
     return std::min(widthClass, kWidthClasses - 1);
 }
 

@@ -14,34 +14,36 @@ struct SizeCase {
 
 TEST(WidthClassTest, ClassesAndQuantisedHeights) {
     const SizeCase cases[] = {
-        // Exact up to 7 in width (classes 1, 2, 3 and 5 stay empty), and
-        // below 64 in height.
+        // Exact up to 7 in width, and below 64 in height.
         {1, 0, 1},
-        {2, 4, 2},
-        {3, 6, 3},
-        {4, 8, 4},
-        {5, 9, 5},
-        {7, 11, 7},
+        {2, 1, 2},
+        {3, 2, 3},
+        {4, 3, 4},
+        {5, 4, 5},
+        {7, 6, 7},
         // Four classes per doubling from 8 on: 8-9, 10-11, 12-13, 14-15.
-        {8, 12, 8},
-        {9, 12, 9},
-        {10, 13, 10},
-        {12, 14, 12},
-        {15, 15, 15},
-        {16, 16, 16},
-        {63, 23, 63},
+        {8, 7, 8},
+        {9, 7, 9},
+        {10, 8, 10},
+        {12, 9, 12},
+        {15, 10, 15},
+        {16, 11, 16},
+        {24, 13, 24},
+        {31, 14, 31},
+        // The last width class takes every width from 32 up.
+        {32, 15, 32},
+        {63, 15, 63},
         // Heights in quarter steps from 64 on.
-        {64, 24, 64},
-        {79, 24, 64},
-        {80, 25, 65},
-        {127, 27, 67},
-        {128, 28, 68},
-        // The last width class takes every width from 224 up.
-        {223, 30, 70},
-        {224, 31, 71},
-        {0x7FFFFFFF, 31, 163},
-        {0x80000000, 31, 164},
-        {0xFFFFFFFF, 31, 167},
+        {64, 15, 64},
+        {79, 15, 64},
+        {80, 15, 65},
+        {127, 15, 67},
+        {128, 15, 68},
+        {223, 15, 70},
+        {224, 15, 71},
+        {0x7FFFFFFF, 15, 163},
+        {0x80000000, 15, 164},
+        {0xFFFFFFFF, 15, 167},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.size);
