@@ -277,10 +277,6 @@ def scaled(rgb, side, scale):
     return b"".join(rows)
 
 
-def native_picture(generation):
-    return native_view("--generation", str(generation))["rgb"]
-
-
 class PageCase(unittest.TestCase):
     def assertShowsNative(self, shown, *tool_args, scale=1):
         """The canvas holds the native tool's picture of `tool_args` (by default the
