@@ -465,9 +465,8 @@ class AccessTest(PageCase):
 
     def test_live_view_is_not_announced_every_second(self):
         start = load("", pixels=False)
-        live = BROWSER.run("const a = document.getElementById('announce');"
-                           " return [a.getAttribute('aria-live'), a.textContent];")
-        self.assertEqual(live[0], "polite")
+        live = BROWSER.run("return document.getElementById('announce').getAttribute('aria-live');")
+        self.assertEqual(live, "polite")
         later = wait_for(lambda shown: shown["generation"] >= start["generation"] + 2,
                          "two ticks", seconds=6)
         self.assertEqual(later["announced"], start["announced"])
