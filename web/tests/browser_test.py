@@ -643,6 +643,13 @@ class FailureTest(unittest.TestCase):
         self.assertIn("serve it", shown["message"])
 
 
+def start_browser(chromedriver, chromium, work):
+    """A Browser closed with the resources."""
+    browser = Browser(chromedriver, chromium, work)
+    RESOURCES.callback(browser.close)
+    return browser
+
+
 def start_everything():
     global PAGE, BROWSER
     os.makedirs(ARGS.work, exist_ok=True)
@@ -653,8 +660,7 @@ def start_everything():
     if not os.path.isfile(os.path.join(ARGS.site, "morvane.wasm")):
         raise RuntimeError("no built site in '%s'" % ARGS.site)
     PAGE = serve(ARGS.site)
-    BROWSER = Browser(ARGS.chromedriver, ARGS.chromium, ARGS.work)
-    RESOURCES.callback(BROWSER.close)
+    BROWSER = start_browser(ARGS.chromedriver, ARGS.chromium, ARGS.work)
 
 
 def setUpModule():
