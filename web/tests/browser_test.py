@@ -277,10 +277,6 @@ def scaled(rgb, side, scale):
     return b"".join(rows)
 
 
-def native_picture(generation):
-    return native_view("--generation", str(generation))["rgb"]
-
-
 class PageCase(unittest.TestCase):
     def assertShowsNative(self, shown, *tool_args, scale=1):
         """The canvas holds the native tool's picture of `tool_args` (by default the
@@ -469,9 +465,8 @@ class AccessTest(PageCase):
 
     def test_live_view_is_not_announced_every_second(self):
         start = load("", pixels=False)
-        live = BROWSER.run("const a = document.getElementById('announce');"
-                           " return [a.getAttribute('aria-live'), a.textContent];")
-        self.assertEqual(live[0], "polite")
+        live = BROWSER.run("return document.getElementById('announce').getAttribute('aria-live');")
+        self.assertEqual(live, "polite")
         later = wait_for(lambda shown: shown["generation"] >= start["generation"] + 2,
                          "two ticks", seconds=6)
         self.assertEqual(later["announced"], start["announced"])
@@ -648,6 +643,13 @@ class FailureTest(unittest.TestCase):
         self.assertIn("serve it", shown["message"])
 
 
+def start_browser(chromedriver, chromium, work):
+    """A Browser closed with the resources."""
+    browser = Browser(chromedriver, chromium, work)
+    RESOURCES.callback(browser.close)
+    return browser
+
+
 def start_everything():
     global PAGE, BROWSER
     os.makedirs(ARGS.work, exist_ok=True)
@@ -658,8 +660,7 @@ def start_everything():
     if not os.path.isfile(os.path.join(ARGS.site, "morvane.wasm")):
         raise RuntimeError("no built site in '%s'" % ARGS.site)
     PAGE = serve(ARGS.site)
-    BROWSER = Browser(ARGS.chromedriver, ARGS.chromium, ARGS.work)
-    RESOURCES.callback(BROWSER.close)
+    BROWSER = start_browser(ARGS.chromedriver, ARGS.chromium, ARGS.work)
 
 
 def setUpModule():

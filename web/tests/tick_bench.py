@@ -73,8 +73,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
 
     with browser_test.RESOURCES:
-        browser = browser_test.Browser(args.chromedriver, args.chromium, args.work)
-        browser_test.RESOURCES.callback(browser.close)
+        browser = browser_test.start_browser(args.chromedriver, args.chromium, args.work)
         browser.cdp("Page.enable")
         browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CAPTURE_TIMER})
         pages = [browser_test.serve(os.path.abspath(site)) + "index.html"

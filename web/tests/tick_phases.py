@@ -64,8 +64,7 @@ def main():
         f.write(text)
 
     with browser_test.RESOURCES:
-        browser = browser_test.Browser(args.chromedriver, args.chromium, args.work)
-        browser_test.RESOURCES.callback(browser.close)
+        browser = browser_test.start_browser(args.chromedriver, args.chromium, args.work)
         browser.open(browser_test.serve(site) + "index.html")
         time.sleep(args.seconds)
         rows = browser.run("return window.__phases || [];")
