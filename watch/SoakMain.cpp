@@ -30,9 +30,6 @@
 namespace {
 
 constexpr int kSoakFailed = 125;
-// A picture that is no generation the clock allows is looked for this many
-// generations further on, to say whether it leads or lags.
-constexpr std::uint32_t kSearchBeyond = 60;
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "morvane-soak: %s\n", what.c_str());

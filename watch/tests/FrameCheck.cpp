@@ -23,14 +23,6 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-namespace {
-
-// A picture that is no generation the clock allows is looked for this many
-// generations further on, to say whether it leads.
-constexpr std::uint32_t kSearchBeyond = 60;
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: frame_check FRAME.png...\n");
