@@ -13,12 +13,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ExpectedPictures.h"
+#include "HelperMain.h"
 #include "MorvaneProcess.h"
 #include "ProcessResources.h"
 #include "Render.h"
@@ -61,17 +61,7 @@ bool PrintRow(const SoakSample& s, const std::optional<double>& cpuMsPerSecond) 
                        Value(s.residentKb).c_str(), Value(s.gdiObjects).c_str(),
                        Value(s.handles).c_str(), CpuValue(cpuMsPerSecond).c_str(),
                        fault.empty() ? "ok" : fault.c_str()) >= 0 &&
-           std::fflush(stdout) == 0;
-}
-
-bool ParseWhole(const wchar_t* text, long low, long high, long& out) {
-    wchar_t* end = nullptr;
-    const long parsed = std::wcstol(text, &end, 10);
-    if (end == text || *end != L'\0' || parsed < low || parsed > high) {
-        return false;
-    }
-    out = parsed;
-    return true;
+           StdoutWritten();
 }
 
 }  // namespace
@@ -122,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
         static_cast<unsigned long long>(kLagPerMille),
         static_cast<unsigned long long>(kFoundLateMs));
     std::printf("  time/s  expected   shown  resident/kB    GDI  handles  cpu ms/s\n");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
 
@@ -195,7 +185,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("cpu: not readable\n");
     }
     std::printf("verdict: %s\n", verdict.pass ? "PASS" : "FAIL");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
     return verdict.pass ? 0 : 1;

@@ -10,9 +10,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <string>
 
+#include "HelperMain.h"
 #include "MorvaneProcess.h"
 #include "PngWriter.h"
 #include "ScreenCapture.h"
@@ -43,9 +43,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         const wchar_t* value = argv[++i];
         if (option == L"--seconds") {
-            wchar_t* end = nullptr;
-            seconds = std::wcstol(value, &end, 10);
-            if (end == value || *end != L'\0' || seconds < 1 || seconds > kMaxSeconds) {
+            if (!ParseWhole(value, 1, kMaxSeconds, seconds)) {
                 return Fail("--seconds takes a whole number from 1 to " +
                             std::to_string(kMaxSeconds));
             }
@@ -97,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!WritePng(name, picture.rgb, picture.width, picture.height, &error)) {
             return Fail(error + " (in the folder '" + folder + "')");
         }
-        if (std::printf("%s\\%s\n", folder.c_str(), name) < 0 || std::fflush(stdout) != 0) {
+        if (std::printf("%s\\%s\n", folder.c_str(), name) < 0 || !StdoutWritten()) {
             return Fail("cannot write to stdout");
         }
     }
@@ -108,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
         return Fail("Morvane did not end after the close box");
     }
     std::printf("Morvane exited with code %ld\n", static_cast<long>(exitCode));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
     return static_cast<int>(exitCode);
