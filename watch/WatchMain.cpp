@@ -4,8 +4,8 @@
 //
 //   morvane-watch --output DIR [--seconds N] [--exe PATH]
 //
-// Takes its arguments in UTF-16 and works inside DIR, so that a folder
-// outside the ANSI code page is written like any other.
+// Takes its arguments in UTF-16, so that a folder outside the ANSI code
+// page is written like any other, and saves the frames from inside DIR.
 
 #include <windows.h>
 
@@ -58,8 +58,8 @@ int wmain(int argc, wchar_t** argv) {
     if (output.empty()) {
         return Fail("--output DIR is required");
     }
-    // Frames are written by their short names inside the folder, so the
-    // image writer never sees the folder's own name.
+    // Frames are written by their short names inside the folder, so that a
+    // failure names the frame and the folder each on its own.
     const std::string folder = Utf8FromWide(output);
     if (!CreateDirectoryW(output.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         return Fail("cannot make the folder '" + folder + "': " + SystemReason(GetLastError()));
