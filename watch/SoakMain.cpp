@@ -121,7 +121,6 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG stepMs = static_cast<ULONGLONG>(interval) * 1000;
     std::vector<SoakSample> samples;
     std::optional<double> cpuBefore = cpuAtStart;
-    std::optional<double> cpuLast;
     ULONGLONG elapsedBefore = 0;
     for (ULONGLONG due = kPeriodMs / 2; due <= runMs; due += stepMs) {
         const ULONGLONG now = GetTickCount64() - start;
@@ -155,16 +154,16 @@ int wmain(int argc, wchar_t** argv) {
             return Fail("cannot write to stdout");
         }
         cpuBefore = cpu;
-        cpuLast = cpu;
         elapsedBefore = s.elapsedMs;
         samples.push_back(s);
         if (s.picture == SoakSample::Picture::kWindowGone) {
             break;
         }
     }
-    // A measurement for whoever works on speed, not judged.
+    // A measurement for whoever works on speed, not judged; cpuBefore now
+    // holds the last sample's reading.
     const ULONGLONG wallMs = samples.empty() ? 0 : samples.back().elapsedMs;
-    const bool cpuKnown = cpuAtStart && cpuLast && wallMs > 0;
+    const bool cpuKnown = cpuAtStart && cpuBefore && wallMs > 0;
 
     if (IsWindow(window)) {
         morvane.PostClose(window);
@@ -180,7 +179,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (cpuKnown) {
         std::printf("cpu: %.1f ms per second\n",
-                    (*cpuLast - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs));
+                    (*cpuBefore - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs));
     } else {
         std::printf("cpu: not readable\n");
     }
