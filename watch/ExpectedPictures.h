@@ -33,3 +33,7 @@ private:
 // Generation `generation`'s picture, painted afresh; empty when memory runs
 // out.
 std::vector<std::uint8_t> ExpectedPicture(std::uint32_t generation);
+
+// A picture that is no generation the clock allows is looked for this many
+// generations further on, to say whether it leads or lags.
+inline constexpr std::uint32_t kSearchBeyond = 60;

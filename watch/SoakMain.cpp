@@ -13,12 +13,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ExpectedPictures.h"
+#include "HelperMain.h"
 #include "MorvaneProcess.h"
 #include "ProcessResources.h"
 #include "Render.h"
@@ -30,9 +30,6 @@
 namespace {
 
 constexpr int kSoakFailed = 125;
-// A picture that is no generation the clock allows is looked for this many
-// generations further on, to say whether it leads or lags.
-constexpr std::uint32_t kSearchBeyond = 60;
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "morvane-soak: %s\n", what.c_str());
@@ -64,17 +61,7 @@ bool PrintRow(const SoakSample& s, const std::optional<double>& cpuMsPerSecond) 
                        Value(s.residentKb).c_str(), Value(s.gdiObjects).c_str(),
                        Value(s.handles).c_str(), CpuValue(cpuMsPerSecond).c_str(),
                        fault.empty() ? "ok" : fault.c_str()) >= 0 &&
-           std::fflush(stdout) == 0;
-}
-
-bool ParseWhole(const wchar_t* text, long low, long high, long& out) {
-    wchar_t* end = nullptr;
-    const long parsed = std::wcstol(text, &end, 10);
-    if (end == text || *end != L'\0' || parsed < low || parsed > high) {
-        return false;
-    }
-    out = parsed;
-    return true;
+           StdoutWritten();
 }
 
 }  // namespace
@@ -125,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
         static_cast<unsigned long long>(kLagPerMille),
         static_cast<unsigned long long>(kFoundLateMs));
     std::printf("  time/s  expected   shown  resident/kB    GDI  handles  cpu ms/s\n");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
 
@@ -134,7 +121,6 @@ int wmain(int argc, wchar_t** argv) {
     const ULONGLONG stepMs = static_cast<ULONGLONG>(interval) * 1000;
     std::vector<SoakSample> samples;
     std::optional<double> cpuBefore = cpuAtStart;
-    std::optional<double> cpuLast;
     ULONGLONG elapsedBefore = 0;
     for (ULONGLONG due = kPeriodMs / 2; due <= runMs; due += stepMs) {
         const ULONGLONG now = GetTickCount64() - start;
@@ -168,16 +154,16 @@ int wmain(int argc, wchar_t** argv) {
             return Fail("cannot write to stdout");
         }
         cpuBefore = cpu;
-        cpuLast = cpu;
         elapsedBefore = s.elapsedMs;
         samples.push_back(s);
         if (s.picture == SoakSample::Picture::kWindowGone) {
             break;
         }
     }
-    // A measurement for whoever works on speed, not judged.
+    // A measurement for whoever works on speed, not judged; cpuBefore now
+    // holds the last sample's reading.
     const ULONGLONG wallMs = samples.empty() ? 0 : samples.back().elapsedMs;
-    const bool cpuKnown = cpuAtStart && cpuLast && wallMs > 0;
+    const bool cpuKnown = cpuAtStart && cpuBefore && wallMs > 0;
 
     if (IsWindow(window)) {
         morvane.PostClose(window);
@@ -193,12 +179,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (cpuKnown) {
         std::printf("cpu: %.1f ms per second\n",
-                    (*cpuLast - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs));
+                    (*cpuBefore - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs));
     } else {
         std::printf("cpu: not readable\n");
     }
     std::printf("verdict: %s\n", verdict.pass ? "PASS" : "FAIL");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
     return verdict.pass ? 0 : 1;

@@ -4,15 +4,15 @@
 //
 //   morvane-watch --output DIR [--seconds N] [--exe PATH]
 //
-// Takes its arguments in UTF-16 and works inside DIR, so that a folder
-// outside the ANSI code page is written like any other.
+// Takes its arguments in UTF-16, so that a folder outside the ANSI code
+// page is written like any other, and saves the frames from inside DIR.
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <string>
 
+#include "HelperMain.h"
 #include "MorvaneProcess.h"
 #include "PngWriter.h"
 #include "ScreenCapture.h"
@@ -43,9 +43,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         const wchar_t* value = argv[++i];
         if (option == L"--seconds") {
-            wchar_t* end = nullptr;
-            seconds = std::wcstol(value, &end, 10);
-            if (end == value || *end != L'\0' || seconds < 1 || seconds > kMaxSeconds) {
+            if (!ParseWhole(value, 1, kMaxSeconds, seconds)) {
                 return Fail("--seconds takes a whole number from 1 to " +
                             std::to_string(kMaxSeconds));
             }
@@ -60,8 +58,8 @@ int wmain(int argc, wchar_t** argv) {
     if (output.empty()) {
         return Fail("--output DIR is required");
     }
-    // Frames are written by their short names inside the folder, so the
-    // image writer never sees the folder's own name.
+    // Frames are written by their short names inside the folder, so that a
+    // failure names the frame and the folder each on its own.
     const std::string folder = Utf8FromWide(output);
     if (!CreateDirectoryW(output.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         return Fail("cannot make the folder '" + folder + "': " + SystemReason(GetLastError()));
@@ -97,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!WritePng(name, picture.rgb, picture.width, picture.height, &error)) {
             return Fail(error + " (in the folder '" + folder + "')");
         }
-        if (std::printf("%s\\%s\n", folder.c_str(), name) < 0 || std::fflush(stdout) != 0) {
+        if (std::printf("%s\\%s\n", folder.c_str(), name) < 0 || !StdoutWritten()) {
             return Fail("cannot write to stdout");
         }
     }
@@ -108,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
         return Fail("Morvane did not end after the close box");
     }
     std::printf("Morvane exited with code %ld\n", static_cast<long>(exitCode));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!StdoutWritten()) {
         return Fail("cannot write to stdout");
     }
     return static_cast<int>(exitCode);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
-// The PNG file at `path` as 8-bit RGB rows, top row first, its size in
-// `width` and `height`; empty when it cannot be read as a PNG.
+// The PNG file at `path` (UTF-8, also on Windows) as 8-bit RGB rows, top
+// row first, its size in `width` and `height`; empty when it cannot be read
+// as a PNG.
 std::vector<std::uint8_t> ReadPng(const std::string& path, int& width, int& height);

@@ -15,21 +15,10 @@
 #include <vector>
 
 #include "ExpectedPictures.h"
+#include "ReadPng.h"
 #include "Render.h"
 #include "Timing.h"
 #include "WideText.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
-namespace {
-
-// A picture that is no generation the clock allows is looked for this many
-// generations further on, to say whether it leads.
-constexpr std::uint32_t kSearchBeyond = 60;
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
@@ -42,21 +31,12 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         int width = 0;
         int height = 0;
-        int channels = 0;
         const std::string name = Utf8FromWide(argv[i]);
-        std::FILE* file = _wfopen(argv[i], L"rb");
-        stbi_uc* pixels =
-            file == nullptr ? nullptr : stbi_load_from_file(file, &width, &height, &channels, 3);
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        if (pixels == nullptr) {
+        const std::vector<std::uint8_t> rgb = ReadPng(name, width, height);
+        if (rgb.empty()) {
             std::fprintf(stderr, "%s: cannot read\n", name.c_str());
             return 1;
         }
-        const std::vector<std::uint8_t> rgb(pixels,
-                                            pixels + static_cast<std::size_t>(width) * height * 3);
-        stbi_image_free(pixels);
         const auto savedAtMs = static_cast<std::uint64_t>(i - 1) * kPeriodMs + kPeriodMs / 2;
         const std::uint32_t latest = LatestGeneration(savedAtMs);
         const std::uint32_t shown = width == kRenderSide && height == kRenderSide

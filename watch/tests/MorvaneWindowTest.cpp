@@ -24,12 +24,6 @@ namespace {
 // How far a picture is looked for among the generations.
 constexpr int kGenerationsKept = 40;
 
-// The exe built with the harness, unless MORVANE_EXE names another build of
-// it (the shipped one, or an installed copy).
-std::string MorvanePath() {
-    return MorvaneExePath();
-}
-
 ExpectedPictures& Expected() {
     static ExpectedPictures pictures;
     return pictures;
@@ -104,6 +98,19 @@ bool WaitForGeneration(HWND window, int wanted, DWORD timeoutMs, HWND cover = nu
     return false;
 }
 
+// Checks that `window` goes on to its next generation, then that `process`
+// ends with 0 after the close box.
+void ExpectTicksOnAndExitZero(MorvaneProcess& process, HWND window) {
+    const int shown = ShownGeneration(CaptureSettledClientArea(window));
+    ASSERT_GE(shown, 1);
+    ASSERT_LT(shown + 1, kGenerationsKept);
+    EXPECT_TRUE(WaitForGeneration(window, shown + 1, 5000)) << "the picture froze";
+    ASSERT_TRUE(process.PostClose(window));
+    DWORD exitCode = 0xDEAD;
+    EXPECT_TRUE(process.WaitForExit(kExitTimeoutMs, exitCode)) << "Morvane did not end";
+    EXPECT_EQ(exitCode, 0u);
+}
+
 HWND FindAboutBox(DWORD processId, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
@@ -143,8 +150,8 @@ std::vector<std::uint8_t> DrawIconPicture(HICON icon, int width, int height, COL
 class MorvaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        process = std::make_unique<MorvaneProcess>(MorvanePath());
-        ASSERT_TRUE(process->Started()) << "cannot start " << MorvanePath();
+        process = std::make_unique<MorvaneProcess>(MorvaneExePath());
+        ASSERT_TRUE(process->Started()) << "cannot start " << MorvaneExePath();
         window = process->FindMainWindow(kWindowTimeoutMs);
         ASSERT_NE(window, nullptr) << "no visible Morvane window appeared";
         shownAt = GetTickCount64();
@@ -259,12 +266,7 @@ TEST_F(MorvaneTest, APostedWmDestroyNeitherFreezesThePictureNorKeepsTheProcess) 
     ASSERT_TRUE(PostMessageA(window, WM_DESTROY, 0, 0));
     Sleep(100);
     ASSERT_TRUE(IsWindow(window));
-    const int shown = ShownGeneration(CaptureSettledClientArea(window));
-    ASSERT_GE(shown, 1);
-    ASSERT_LT(shown + 1, kGenerationsKept);
-    EXPECT_TRUE(WaitForGeneration(window, shown + 1, 5000)) << "the picture froze";
-    ASSERT_TRUE(process->PostClose(window));
-    EXPECT_EQ(CloseAndWait(), 0u);
+    ASSERT_NO_FATAL_FAILURE(ExpectTicksOnAndExitZero(*process, window));
 }
 
 TEST(MorvaneFromOutside, AWmCreateFromAnotherProcessChangesNothing) {
@@ -280,7 +282,7 @@ TEST(MorvaneFromOutside, AWmCreateFromAnotherProcessChangesNothing) {
     };
     for (const auto& sent : cases) {
         SCOPED_TRACE(sent.name);
-        MorvaneProcess process(MorvanePath());
+        MorvaneProcess process(MorvaneExePath());
         ASSERT_TRUE(process.Started());
         HWND window = process.FindMainWindow(kWindowTimeoutMs);
         ASSERT_NE(window, nullptr);
@@ -299,22 +301,14 @@ TEST(MorvaneFromOutside, AWmCreateFromAnotherProcessChangesNothing) {
         ASSERT_EQ(WaitForSingleObject(process.ProcessHandle(), 200), static_cast<DWORD>(WAIT_TIMEOUT))
             << "the program ended";
         EXPECT_EQ(GetWindowLongA(window, GWL_USERDATA), bound);
-
-        const int shown = ShownGeneration(CaptureSettledClientArea(window));
-        ASSERT_GE(shown, 1);
-        ASSERT_LT(shown + 1, kGenerationsKept);
-        EXPECT_TRUE(WaitForGeneration(window, shown + 1, 5000)) << "the picture froze";
-        ASSERT_TRUE(process.PostClose(window));
-        DWORD exitCode = 0xDEAD;
-        EXPECT_TRUE(process.WaitForExit(kExitTimeoutMs, exitCode)) << "Morvane did not end";
-        EXPECT_EQ(exitCode, 0u);
+        ASSERT_NO_FATAL_FAILURE(ExpectTicksOnAndExitZero(process, window));
     }
 }
 
 TEST(MorvaneStarts, EveryStartShowsTheSameFirstPicture) {
     std::vector<ClientPicture> firstPictures;
     for (int start = 0; start < 2; ++start) {
-        MorvaneProcess process(MorvanePath());
+        MorvaneProcess process(MorvaneExePath());
         ASSERT_TRUE(process.Started());
         HWND window = process.FindMainWindow(kWindowTimeoutMs);
         ASSERT_NE(window, nullptr);
