@@ -1,5 +1,6 @@
 #include "FreeLeafIndex.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "PackNode.h"
@@ -11,6 +12,19 @@ FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
     smallestClass = width == 0 ? 0 : static_cast<QuantisedHeight>(WidthClass(width));
     smallestHeight = Quantised(height);
+}
+
+void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
+    // Free space narrower or lower than every rectangle is never used.
+    std::uint32_t smallestWidth = 0xFFFFFFFF;
+    std::uint32_t smallestHeight = 0xFFFFFFFF;
+    for (const PackRect& rect : list) {
+        if (rect.width > 0 && rect.height > 0) {
+            smallestWidth = std::min(smallestWidth, rect.width);
+            smallestHeight = std::min(smallestHeight, rect.height);
+        }
+    }
+    SetSmallestInsert(smallestWidth, smallestHeight);
 }
 
 bool FreeLeafIndex::CanHoldSmallest(const PackNode& leaf) const {

@@ -56,6 +56,10 @@ public:
     // no longer kept, which spares work. A rectangle that breaks the promise
     // may miss a place that the plain walk would find.
     void SetSmallestInsert(std::uint32_t width, std::uint32_t height);
+    // The promise that the rectangles of `list` keep: the narrowest width
+    // and the lowest height among those that are not empty. With none, only
+    // the largest free space is kept; an empty rectangle is never looked for.
+    void SetSmallestInsert(const PackRectList& list);
 
     // Checks the index against its tree after an insert that returned: the
     // entries in order are the free leaves that the plain walk meets and the

@@ -52,18 +52,9 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
     root.width = fittingSide;
     root.height = fittingSide;
     FreeLeafIndex index(root);
-    // Free space narrower or lower than every rectangle is never used.
-    std::uint32_t smallestWidth = 0xFFFFFFFF;
-    std::uint32_t smallestHeight = 0xFFFFFFFF;
-    for (const PackRect& rect : list) {
-        if (rect.width > 0 && rect.height > 0) {
-            smallestWidth = std::min(smallestWidth, rect.width);
-            smallestHeight = std::min(smallestHeight, rect.height);
-        }
-    }
     // Over the whole list, so the first `steps` meet the same tree as in a
     // full packing; the promise holds for any prefix.
-    index.SetSmallestInsert(smallestWidth, smallestHeight);
+    index.SetSmallestInsert(list);
     const std::size_t tried = std::min(steps, list.size());
     for (std::size_t i = 0; i < tried; ++i) {
         // An empty rectangle covers no pixel: it is not given a place.
