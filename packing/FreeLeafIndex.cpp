@@ -343,21 +343,12 @@ std::string FreeLeafIndex::CheckInvariants() const {
     }
     // The free leaves in walk order: first child before second.
     std::vector<const PackNode*> expected;
-    std::vector<const PackNode*> pending{&root};
-    while (!pending.empty()) {
-        const PackNode* const node = pending.back();
-        pending.pop_back();
-        if (node->first || node->second) {
-            if (node->second) {
-                pending.push_back(node->second.get());
-            }
-            if (node->first) {
-                pending.push_back(node->first.get());
-            }
-        } else if (!node->used && CanHoldSmallest(*node)) {
-            expected.push_back(node);
+    std::vector<const PackNode*> pending;
+    ForEachFreeLeaf(root, pending, [this, &expected](const PackNode& leaf) {
+        if (CanHoldSmallest(leaf)) {
+            expected.push_back(&leaf);
         }
-    }
+    });
 
     // The entries in order, with their links checked on the way; a cycle
     // shows as more entries than there are nodes to be had.
