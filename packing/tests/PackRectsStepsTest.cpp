@@ -70,14 +70,15 @@ TEST(PackRectsStepsTest, TriesOnlyThePrefixAndLeavesTheRestAsSorted) {
     PackRectList stepped = list;
     PackRectsSteps(stepped, 12, 3);
     ASSERT_EQ(stepped.size(), full.size());
-    // The 5 x 5 first, then the equal areas in the order written.
-    const PackRectList untried{{2, 6, -7, -7}, {4, 3, -7, -7}, {12, 1, -7, -7}, {6, 2, -7, -7},
-                               {1, 12, -7, -7}};
+    // Sorted, the 5 x 5 comes first and the equal areas follow in the order
+    // written: 5 x 5, 3 x 4 and 2 x 6 are tried, and the rest stand as they
+    // came in.
+    const PackRectList untried{{4, 3, -7, -7}, {12, 1, -7, -7}, {6, 2, -7, -7}, {1, 12, -7, -7}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(stepped[i], full[i]) << i;
     }
     for (std::size_t i = 3; i < stepped.size(); ++i) {
-        EXPECT_EQ(stepped[i], untried[i - 2]) << i;
+        EXPECT_EQ(stepped[i], untried[i - 3]) << i;
     }
 }
 
