@@ -252,7 +252,6 @@ void FreeLeafIndex::Reset() {
         Summarise(root);
         top = &root;
     } else {
-        root.freeEntry.up = nullptr;
         top = nullptr;
     }
 }
