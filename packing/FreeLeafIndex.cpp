@@ -61,22 +61,22 @@ std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
 
 namespace {
 
-using Summary = std::array<QuantisedHeight, kWidthClasses>;
-
 // A leaf's summary from its own width class and quantised height and its
 // treap children's summaries. References, not pointers: the compiler then
 // knows that nothing here overlaps `summary`, and makes the loop a few
 // vector operations.
-[[gnu::always_inline]] inline Summary Combined(const Summary& left, const Summary& right,
-                                               QuantisedHeight widest, QuantisedHeight tallest) {
-    static constexpr Summary kClasses = [] {
-        Summary classes{};
+[[gnu::always_inline]] inline ClassSummary Combined(const ClassSummary& left,
+                                                    const ClassSummary& right,
+                                                    QuantisedHeight widest,
+                                                    QuantisedHeight tallest) {
+    static constexpr ClassSummary kClasses = [] {
+        ClassSummary classes{};
         for (int c = 0; c < kWidthClasses; ++c) {
             classes[c] = static_cast<QuantisedHeight>(c);
         }
         return classes;
     }();
-    Summary summary;
+    ClassSummary summary;
     for (int c = 0; c < kWidthClasses; ++c) {
         // The leaf itself counts in the classes up to its own.
         const auto own =
@@ -91,13 +91,15 @@ using Summary = std::array<QuantisedHeight, kWidthClasses>;
 // The 32-bit build must run on processors without SSE2, where the loop is
 // done byte by byte; where the processor has it, the same loop compiled for
 // it takes a few vector operations instead. Chosen once, at run time.
-[[gnu::target("sse2")]] Summary CombinedWithSse2(const Summary& left, const Summary& right,
-                                                 QuantisedHeight widest, QuantisedHeight tallest) {
+[[gnu::target("sse2")]] ClassSummary CombinedWithSse2(const ClassSummary& left,
+                                                      const ClassSummary& right,
+                                                      QuantisedHeight widest,
+                                                      QuantisedHeight tallest) {
     return Combined(left, right, widest, tallest);
 }
 
-Summary CombinedByteByByte(const Summary& left, const Summary& right, QuantisedHeight widest,
-                           QuantisedHeight tallest) {
+ClassSummary CombinedByteByByte(const ClassSummary& left, const ClassSummary& right,
+                                QuantisedHeight widest, QuantisedHeight tallest) {
     return Combined(left, right, widest, tallest);
 }
 
@@ -116,11 +118,11 @@ bool HasSse2() {
 
 }  // namespace
 
-FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
-    static constexpr Summary kNothing{};
+ClassSummary FreeLeafIndex::Summarised(const PackNode& node) {
+    static constexpr ClassSummary kNothing{};
     const Entry& entry = node.freeEntry;
-    const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
-    const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
+    const ClassSummary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
+    const ClassSummary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
 #if defined(__i386__) && !defined(__SSE2__)
     return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
                      : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
@@ -130,7 +132,7 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
 }
 
 bool FreeLeafIndex::Summarise(PackNode& node) {
-    const Summary summary = Summarised(node);
+    const ClassSummary summary = Summarised(node);
     if (summary == node.freeEntry.tallestFree) {
         return false;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -45,7 +44,7 @@ public:
         // Per width class c, the quantised height of the tallest leaf in
         // this treap subtree that is at least as wide as class c's narrowest
         // width, or 0. A subtree is skipped only when this rules it out.
-        std::array<QuantisedHeight, kWidthClasses> tallestFree{};
+        ClassSummary tallestFree{};
         // The node's own width class and quantised height.
         QuantisedHeight ownClass = 0;
         QuantisedHeight ownHeight = 0;
@@ -86,8 +85,6 @@ private:
     // the promise stay out. Does nothing when `leaf` is not in the index.
     void ReplaceSplit(PackNode& leaf, PackNode* const* rests, int count);
 
-    using Summary = std::array<QuantisedHeight, kWidthClasses>;
-
     bool Contains(const PackNode& leaf) const;
     bool CanHoldSmallest(const PackNode& leaf) const;
     // The one way into the index: `leaf` becomes an entry with no links, its
@@ -95,7 +92,7 @@ private:
     static void MakeEntry(PackNode& leaf, std::uint32_t priority);
     static std::uint32_t HashedPosition(const PackNode& leaf);
     // The summary of `node` from its own size and its treap children's.
-    static Summary Summarised(const PackNode& node);
+    static ClassSummary Summarised(const PackNode& node);
     // Summarises `node`; false when its summary did not change.
     static bool Summarise(PackNode& node);
     // Summarises `node` and its treap ancestors until one is unchanged.
