@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GenerationSequence.h"
 #include "Packing.h"
 #include "RandomSource.h"
 
@@ -65,28 +66,6 @@ struct Case {
     std::vector<double> rounds;
 };
 
-// Generation 1 after Seed(0), not yet packed.
-PackRectList FirstRectSet() {
-    RandomSource::Seed(0);
-    PackRectList list;
-    FillRandomRects(list);
-    return list;
-}
-
-// Generation 1 as the program paints it: packed, with its colour offset.
-struct Painted {
-    PackRectList rects;
-    std::uint32_t colourOffset;
-};
-
-Painted FirstGeneration() {
-    RandomSource::Seed(0);
-    Painted generation;
-    GenerateRects(generation.rects);
-    generation.colourOffset = static_cast<std::uint32_t>(RandomSource::Next());
-    return generation;
-}
-
 #ifdef _WIN32
 // A 512 x 512 bitmap of the screen's format in a memory device context, as
 // the window's client area would be.
@@ -129,8 +108,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const PackRectList source = FirstRectSet();
-    const Painted painted = FirstGeneration();
+    // Generation 1 as drawn and as painted.
+    GenerationSequence first;
+    if (!first.Start(1)) {
+        std::fprintf(stderr, "generation_bench: out of memory at generation 1\n");
+        return 1;
+    }
+    const PackRectList& source = first.Unpacked();
+    const PackRectList& painted = first.Rects();
+    const std::uint32_t colourOffset = first.ColourOffset();
     PackRectList list;
     std::uint64_t sink = 0;
 
@@ -161,7 +147,7 @@ int main(int argc, char** argv) {
     MemoryCanvas canvas;
     cases.push_back({"Paint", 20, [&] {
                          const std::int64_t start = Ticks();
-                         PaintRects(canvas.dc, painted.rects, painted.colourOffset);
+                         PaintRects(canvas.dc, painted, colourOffset);
                          GdiFlush();
                          const std::int64_t ticks = Ticks() - start;
                          sink += GetPixel(canvas.dc, 0, 0);
@@ -171,7 +157,7 @@ int main(int argc, char** argv) {
     cases.push_back({"Paint", 20, [&] {
                          const std::int64_t start = Ticks();
                          const std::vector<std::uint8_t> pixels =
-                             RenderGeneration(painted.rects, painted.colourOffset);
+                             RenderGeneration(painted, colourOffset);
                          const std::int64_t ticks = Ticks() - start;
                          sink += pixels[0];
                          return ticks;

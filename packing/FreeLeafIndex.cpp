@@ -1,5 +1,6 @@
 #include "FreeLeafIndex.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "PackNode.h"
@@ -11,6 +12,19 @@ FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
     smallestClass = width == 0 ? 0 : static_cast<QuantisedHeight>(WidthClass(width));
     smallestHeight = Quantised(height);
+}
+
+void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
+    // Free space narrower or lower than every rectangle is never used.
+    std::uint32_t smallestWidth = 0xFFFFFFFF;
+    std::uint32_t smallestHeight = 0xFFFFFFFF;
+    for (const PackRect& rect : list) {
+        if (rect.width > 0 && rect.height > 0) {
+            smallestWidth = std::min(smallestWidth, rect.width);
+            smallestHeight = std::min(smallestHeight, rect.height);
+        }
+    }
+    SetSmallestInsert(smallestWidth, smallestHeight);
 }
 
 bool FreeLeafIndex::CanHoldSmallest(const PackNode& leaf) const {
@@ -47,22 +61,22 @@ std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
 
 namespace {
 
-using Summary = std::array<QuantisedHeight, kWidthClasses>;
-
 // A leaf's summary from its own width class and quantised height and its
 // treap children's summaries. References, not pointers: the compiler then
 // knows that nothing here overlaps `summary`, and makes the loop a few
 // vector operations.
-[[gnu::always_inline]] inline Summary Combined(const Summary& left, const Summary& right,
-                                               QuantisedHeight widest, QuantisedHeight tallest) {
-    static constexpr Summary kClasses = [] {
-        Summary classes{};
+[[gnu::always_inline]] inline ClassSummary Combined(const ClassSummary& left,
+                                                    const ClassSummary& right,
+                                                    QuantisedHeight widest,
+                                                    QuantisedHeight tallest) {
+    static constexpr ClassSummary kClasses = [] {
+        ClassSummary classes{};
         for (int c = 0; c < kWidthClasses; ++c) {
             classes[c] = static_cast<QuantisedHeight>(c);
         }
         return classes;
     }();
-    Summary summary;
+    ClassSummary summary;
     for (int c = 0; c < kWidthClasses; ++c) {
         // The leaf itself counts in the classes up to its own.
         const auto own =
@@ -77,13 +91,15 @@ using Summary = std::array<QuantisedHeight, kWidthClasses>;
 // The 32-bit build must run on processors without SSE2, where the loop is
 // done byte by byte; where the processor has it, the same loop compiled for
 // it takes a few vector operations instead. Chosen once, at run time.
-[[gnu::target("sse2")]] Summary CombinedWithSse2(const Summary& left, const Summary& right,
-                                                 QuantisedHeight widest, QuantisedHeight tallest) {
+[[gnu::target("sse2")]] ClassSummary CombinedWithSse2(const ClassSummary& left,
+                                                      const ClassSummary& right,
+                                                      QuantisedHeight widest,
+                                                      QuantisedHeight tallest) {
     return Combined(left, right, widest, tallest);
 }
 
-Summary CombinedByteByByte(const Summary& left, const Summary& right, QuantisedHeight widest,
-                           QuantisedHeight tallest) {
+ClassSummary CombinedByteByByte(const ClassSummary& left, const ClassSummary& right,
+                                QuantisedHeight widest, QuantisedHeight tallest) {
     return Combined(left, right, widest, tallest);
 }
 
@@ -102,11 +118,11 @@ bool HasSse2() {
 
 }  // namespace
 
-FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
-    static constexpr Summary kNothing{};
+ClassSummary FreeLeafIndex::Summarised(const PackNode& node) {
+    static constexpr ClassSummary kNothing{};
     const Entry& entry = node.freeEntry;
-    const Summary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
-    const Summary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
+    const ClassSummary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
+    const ClassSummary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
 #if defined(__i386__) && !defined(__SSE2__)
     return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
                      : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
@@ -116,7 +132,7 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) {
 }
 
 bool FreeLeafIndex::Summarise(PackNode& node) {
-    const Summary summary = Summarised(node);
+    const ClassSummary summary = Summarised(node);
     if (summary == node.freeEntry.tallestFree) {
         return false;
     }
@@ -238,7 +254,6 @@ void FreeLeafIndex::Reset() {
         Summarise(root);
         top = &root;
     } else {
-        root.freeEntry.up = nullptr;
         top = nullptr;
     }
 }
@@ -329,21 +344,12 @@ std::string FreeLeafIndex::CheckInvariants() const {
     }
     // The free leaves in walk order: first child before second.
     std::vector<const PackNode*> expected;
-    std::vector<const PackNode*> pending{&root};
-    while (!pending.empty()) {
-        const PackNode* const node = pending.back();
-        pending.pop_back();
-        if (node->first || node->second) {
-            if (node->second) {
-                pending.push_back(node->second.get());
-            }
-            if (node->first) {
-                pending.push_back(node->first.get());
-            }
-        } else if (!node->used && CanHoldSmallest(*node)) {
-            expected.push_back(node);
+    std::vector<const PackNode*> pending;
+    ForEachFreeLeaf(root, pending, [this, &expected](const PackNode& leaf) {
+        if (CanHoldSmallest(leaf)) {
+            expected.push_back(&leaf);
         }
-    }
+    });
 
     // The entries in order, with their links checked on the way; a cycle
     // shows as more entries than there are nodes to be had.

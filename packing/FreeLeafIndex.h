@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -45,7 +44,7 @@ public:
         // Per width class c, the quantised height of the tallest leaf in
         // this treap subtree that is at least as wide as class c's narrowest
         // width, or 0. A subtree is skipped only when this rules it out.
-        std::array<QuantisedHeight, kWidthClasses> tallestFree{};
+        ClassSummary tallestFree{};
         // The node's own width class and quantised height.
         QuantisedHeight ownClass = 0;
         QuantisedHeight ownHeight = 0;
@@ -56,6 +55,10 @@ public:
     // no longer kept, which spares work. A rectangle that breaks the promise
     // may miss a place that the plain walk would find.
     void SetSmallestInsert(std::uint32_t width, std::uint32_t height);
+    // The promise that the rectangles of `list` keep: the narrowest width
+    // and the lowest height among those that are not empty. With none, only
+    // the largest free space is kept; an empty rectangle is never looked for.
+    void SetSmallestInsert(const PackRectList& list);
 
     // Checks the index against its tree after an insert that returned: the
     // entries in order are the free leaves that the plain walk meets and the
@@ -82,8 +85,6 @@ private:
     // the promise stay out. Does nothing when `leaf` is not in the index.
     void ReplaceSplit(PackNode& leaf, PackNode* const* rests, int count);
 
-    using Summary = std::array<QuantisedHeight, kWidthClasses>;
-
     bool Contains(const PackNode& leaf) const;
     bool CanHoldSmallest(const PackNode& leaf) const;
     // The one way into the index: `leaf` becomes an entry with no links, its
@@ -91,7 +92,7 @@ private:
     static void MakeEntry(PackNode& leaf, std::uint32_t priority);
     static std::uint32_t HashedPosition(const PackNode& leaf);
     // The summary of `node` from its own size and its treap children's.
-    static Summary Summarised(const PackNode& node);
+    static ClassSummary Summarised(const PackNode& node);
     // Summarises `node`; false when its summary did not change.
     static bool Summarise(PackNode& node);
     // Summarises `node` and its treap ancestors until one is unchanged.

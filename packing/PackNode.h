@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "FreeLeafIndex.h"
 #include "PackRect.h"
@@ -75,3 +76,30 @@ public:
 // Defaulted here, not in the class, so that a new node is not zero-filled
 // before its members are set.
 inline PackNode::PackNode() = default;
+
+// Calls `visit` with each free leaf of `root`'s subtree, a node without
+// children that is not used, in the order of the depth-first walk, first
+// child before second. `pending` is the walk's stack, so that a caller can
+// reuse its memory; a tree can be a chain tens of thousands of nodes deep.
+// Only the child links are followed, so a tree whose parent links are
+// missing or wrong is walked as its children make it.
+template <class Visit>
+void ForEachFreeLeaf(const PackNode& root, std::vector<const PackNode*>& pending, Visit visit) {
+    pending.clear();
+    pending.push_back(&root);
+    while (!pending.empty()) {
+        const PackNode* const node = pending.back();
+        pending.pop_back();
+        if (node->first || node->second) {
+            // The second below the first, so the first subtree comes out first.
+            if (node->second) {
+                pending.push_back(node->second.get());
+            }
+            if (node->first) {
+                pending.push_back(node->first.get());
+            }
+        } else if (!node->used) {
+            visit(*node);
+        }
+    }
+}

@@ -14,30 +14,6 @@ void PackRects(PackRectList& list, std::uint32_t side) {
     PackRectsSteps(list, side, list.size());
 }
 
-namespace {
-
-// Free leaves of `root`'s tree in walk order, with a stack of its own: a
-// tree can be a chain tens of thousands of nodes deep.
-void CollectFreeLeaves(const PackNode& root, std::vector<PackRect>& leaves) {
-    leaves.clear();
-    std::vector<const PackNode*> pending{&root};
-    while (!pending.empty()) {
-        const PackNode* node = pending.back();
-        pending.pop_back();
-        if (node->first != nullptr) {
-            // The second below the first, so the first subtree comes out first.
-            if (node->second != nullptr) {
-                pending.push_back(node->second.get());
-            }
-            pending.push_back(node->first.get());
-        } else if (!node->used) {
-            leaves.push_back(PackRect{node->width, node->height, node->x, node->y});
-        }
-    }
-}
-
-}  // namespace
-
 void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                     std::vector<PackRect>* freeLeaves) {
     // Stable, so equal areas keep their list order: the layout then depends
@@ -52,18 +28,9 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
     root.width = fittingSide;
     root.height = fittingSide;
     FreeLeafIndex index(root);
-    // Free space narrower or lower than every rectangle is never used.
-    std::uint32_t smallestWidth = 0xFFFFFFFF;
-    std::uint32_t smallestHeight = 0xFFFFFFFF;
-    for (const PackRect& rect : list) {
-        if (rect.width > 0 && rect.height > 0) {
-            smallestWidth = std::min(smallestWidth, rect.width);
-            smallestHeight = std::min(smallestHeight, rect.height);
-        }
-    }
     // Over the whole list, so the first `steps` meet the same tree as in a
     // full packing; the promise holds for any prefix.
-    index.SetSmallestInsert(smallestWidth, smallestHeight);
+    index.SetSmallestInsert(list);
     const std::size_t tried = std::min(steps, list.size());
     for (std::size_t i = 0; i < tried; ++i) {
         // An empty rectangle covers no pixel: it is not given a place.
@@ -72,7 +39,11 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
         }
     }
     if (freeLeaves != nullptr) {
-        CollectFreeLeaves(root, *freeLeaves);
+        freeLeaves->clear();
+        std::vector<const PackNode*> pending;
+        ForEachFreeLeaf(root, pending, [freeLeaves](const PackNode& leaf) {
+            freeLeaves->push_back(PackRect{leaf.width, leaf.height, leaf.x, leaf.y});
+        });
     }
 }
 

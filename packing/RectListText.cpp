@@ -54,12 +54,12 @@ struct Item {
     std::string_view width, height, count;
 };
 
-// Splits "W x H [x N]" into its numbers; nullopt when it is not that shape.
+// Splits "W x H [x N]", without blanks around it, into its numbers; nullopt
+// when it is not that shape.
 std::optional<Item> SplitItem(std::string_view text) {
     Item item;
     std::optional<std::string_view> number[3];
     int numbers = 0;
-    SkipBlanks(text);
     while (numbers < 3) {
         number[numbers] = TakeDigits(text);
         if (!number[numbers]) {
@@ -83,6 +83,12 @@ std::optional<Item> SplitItem(std::string_view text) {
     item.height = *number[1];
     item.count = numbers == 3 ? *number[2] : std::string_view("1");
     return item;
+}
+
+// Why the side `which` ("width" or "height"), written `digits`, is refused.
+std::string OutOfRange(const char* which, std::string_view digits) {
+    return std::string(which) + " " + Quoted(digits) + " is out of range (sides are 1 to " +
+           std::to_string(kMaxListSide) + ")";
 }
 
 bool Refuse(PackRectList& list, RectListProblem& problem, std::size_t line, std::string what) {
@@ -117,14 +123,13 @@ bool ParseRectList(std::string_view text, PackRectList& list, RectListProblem& p
             return Refuse(list, problem, line,
                           "expected WxH or WxHxN (whole numbers), not " + Quoted(item));
         }
-        const std::string sides = " (sides are 1 to " + std::to_string(kMaxListSide) + ")";
         const std::uint64_t width = ValueUpTo(parts->width, kMaxListSide);
         const std::uint64_t height = ValueUpTo(parts->height, kMaxListSide);
         if (width == 0 || width > kMaxListSide) {
-            return Refuse(list, problem, line, "width " + Quoted(parts->width) + " is out of range" + sides);
+            return Refuse(list, problem, line, OutOfRange("width", parts->width));
         }
         if (height == 0 || height > kMaxListSide) {
-            return Refuse(list, problem, line, "height " + Quoted(parts->height) + " is out of range" + sides);
+            return Refuse(list, problem, line, OutOfRange("height", parts->height));
         }
         const std::uint64_t count = ValueUpTo(parts->count, kMaxListRects);
         if (count == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -44,3 +45,7 @@ constexpr QuantisedHeight Quantised(std::uint32_t height) {
     const auto quarter = static_cast<int>((height >> (leading - 2)) & 3);
     return static_cast<QuantisedHeight>(static_cast<int>(kExact) + 4 * (leading - 6) + quarter);
 }
+
+// Per width class, a quantised height: how the free-leaf index summarises
+// the free space of a subtree.
+using ClassSummary = std::array<QuantisedHeight, kWidthClasses>;

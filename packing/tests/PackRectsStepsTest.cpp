@@ -13,16 +13,6 @@
 
 namespace {
 
-struct StepsCase {
-    const char* name;
-    PackRectList list;
-    std::uint32_t side;
-};
-
-PackRectList Repeated(PackRect rect, int count) {
-    return PackRectList(static_cast<std::size_t>(count), rect);
-}
-
 PackRectList FirstGeneration() {
     GenerationSequence sequence;
     EXPECT_TRUE(sequence.Start(1));
@@ -35,7 +25,7 @@ const PackRectList kEqualAreas{{3, 4, -7, -7}, {2, 6, -7, -7}, {4, 3, -7, -7}, {
                                {6, 2, -7, -7}, {1, 12, -7, -7}};
 
 TEST(PackRectsStepsTest, EveryStepSameAsTheReferenceWalk) {
-    const StepsCase cases[] = {
+    const PackCase cases[] = {
         {"empty", {}, 10},
         {"one exact fit", {{10, 10, 0, 0}, {1, 1, 0, 0}}, 10},
         {"too large", {{11, 1, 0, 0}, {1, 11, 0, 0}, {3, 3, 0, 0}}, 10},
@@ -46,7 +36,7 @@ TEST(PackRectsStepsTest, EveryStepSameAsTheReferenceWalk) {
         {"overfull strips", Repeated({1, 7, 0, 0}, 60), 20},
         {"generation 1", FirstGeneration(), kSquareSide},
     };
-    for (const StepsCase& c : cases) {
+    for (const PackCase& c : cases) {
         for (std::size_t steps = 0; steps <= c.list.size() + 1; ++steps) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << steps << " steps");
             PackRectList fast = c.list;
@@ -80,14 +70,15 @@ TEST(PackRectsStepsTest, TriesOnlyThePrefixAndLeavesTheRestAsSorted) {
     PackRectList stepped = list;
     PackRectsSteps(stepped, 12, 3);
     ASSERT_EQ(stepped.size(), full.size());
-    // The 5 x 5 first, then the equal areas in the order written.
-    const PackRectList untried{{2, 6, -7, -7}, {4, 3, -7, -7}, {12, 1, -7, -7}, {6, 2, -7, -7},
-                               {1, 12, -7, -7}};
+    // Sorted, the 5 x 5 comes first and the equal areas follow in the order
+    // written: 5 x 5, 3 x 4 and 2 x 6 are tried, and the rest stand as they
+    // came in.
+    const PackRectList untried{{4, 3, -7, -7}, {12, 1, -7, -7}, {6, 2, -7, -7}, {1, 12, -7, -7}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(stepped[i], full[i]) << i;
     }
     for (std::size_t i = 3; i < stepped.size(); ++i) {
-        EXPECT_EQ(stepped[i], untried[i - 2]) << i;
+        EXPECT_EQ(stepped[i], untried[i - 3]) << i;
     }
 }
 

@@ -109,15 +109,7 @@ std::string PackCheckingIndex(PackRectList& list, std::uint32_t side) {
     root.width = std::min(side, kLargestSide);
     root.height = root.width;
     FreeLeafIndex freeLeaves(root);
-    std::uint32_t smallestWidth = 0xFFFFFFFF;
-    std::uint32_t smallestHeight = 0xFFFFFFFF;
-    for (const PackRect& rect : list) {
-        if (rect.width > 0 && rect.height > 0) {
-            smallestWidth = std::min(smallestWidth, rect.width);
-            smallestHeight = std::min(smallestHeight, rect.height);
-        }
-    }
-    freeLeaves.SetSmallestInsert(smallestWidth, smallestHeight);
+    freeLeaves.SetSmallestInsert(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
         PackRect& rect = list[i];
         const PackRect inserted = rect;

@@ -43,3 +43,15 @@ std::string FindDifference(const PackRectList& actual, const PackRectList& expec
 
 // A rectangle shown field by field, for the tests' messages.
 std::ostream& operator<<(std::ostream& out, const PackRect& rect);
+
+// One row of a test's table: a named list and the side of its square.
+struct PackCase {
+    const char* name;
+    PackRectList list;
+    std::uint32_t side;
+};
+
+// `count` copies of `rect`.
+inline PackRectList Repeated(PackRect rect, int count) {
+    return PackRectList(static_cast<std::size_t>(count), rect);
+}

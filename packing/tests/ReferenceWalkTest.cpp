@@ -63,18 +63,8 @@ TEST_P(GenerationTest, SameAsReference) {
 
 INSTANTIATE_TEST_SUITE_P(FromSeedZero, GenerationTest, testing::Range(0u, 16u));
 
-struct HostileCase {
-    const char* name;
-    PackRectList list;
-    std::uint32_t side;
-};
-
-PackRectList Repeated(PackRect rect, int count) {
-    return PackRectList(static_cast<std::size_t>(count), rect);
-}
-
 TEST(HostileListTest, SameAsReference) {
-    const HostileCase cases[] = {
+    const PackCase cases[] = {
         {"nothing into nothing", {}, 0},
         {"side 0", {{1, 1, 5, 5}, {0, 0, 5, 5}, {0, 3, 5, 5}}, 0},
         {"side 1", {{1, 1, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0}}, 1},
@@ -99,7 +89,7 @@ TEST(HostileListTest, SameAsReference) {
         {"overfull", Repeated({1, 1, 0, 0}, 3000), 32},
         {"strips", Repeated({1, 7, 0, 0}, 500), 40},
     };
-    for (const HostileCase& c : cases) {
+    for (const PackCase& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSameAsReference(c.list, c.side);
     }
