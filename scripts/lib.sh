@@ -5,6 +5,21 @@
 # The name a message starts with: the calling script's.
 morvane_name() { basename "$0"; }
 
+# morvane_bad_usage MESSAGE: says MESSAGE and the calling script's usage
+# (its own usage function) on stderr, and exits 2.
+morvane_bad_usage() {
+  echo "$(morvane_name): $*" >&2
+  usage >&2
+  exit 2
+}
+
+# morvane_whole_number VALUE MAX: true when VALUE is a whole number from 1
+# to MAX, written plainly (no sign, no leading zero). No longer than MAX, so
+# that the shell's arithmetic never meets a number too large for it.
+morvane_whole_number() {
+  [[ $1 =~ ^[1-9][0-9]*$ ]] && [ ${#1} -le ${#2} ] && [ "$1" -le "$2" ]
+}
+
 # morvane_wine_env STATE: Wine's environment for the prefix kept in
 # STATE/prefix (32-bit, quiet), never the user's own ~/.wine.
 morvane_wine_env() {
