@@ -448,7 +448,6 @@ int WritePicture(const Options& options, const LayoutView& view, std::ostream& e
 int WriteText(std::ostream& out, std::ostream& err, const std::string& text) {
     errno = 0;
     out << text;
-    errno = 0;
     if (!out.flush()) {
         return Failed(err, OutputFailure());
     }
