@@ -248,11 +248,18 @@ TEST(LayoutListTest, JsonOfAGenerationNamesItAndItsSeed) {
     ExpectJsonOf(whole.out, Reference(unpacked, 512, 865), 512, 865, false, colourOffset);
 }
 
-TEST(LayoutListTest, JsonEscapesTheListsName) {
+TEST_F(LayoutListFiles, JsonEscapesTheListsName) {
     // Standard input is named so; a file's name is quoted as JSON quotes.
-    const Result result = RunWith({"--input", "-", "--json"}, "2x2\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(nlohmann::json::parse(result.out).at("list"), "standard input");
+    const Result piped = RunWith({"--input", "-", "--json"}, "2x2\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(nlohmann::json::parse(piped.out).at("list"), "standard input");
+#ifndef _WIN32
+    // Windows allows none of these in a file name.
+    const std::string path = ListFile("2x2\n", "a \"quoted\\ta\tb\" list.txt");
+    const Result named = RunWith({"--input", path, "--json"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(nlohmann::json::parse(named.out).at("list"), path);
+#endif
 }
 
 #endif  // MORVANE_HAVE_JSON
