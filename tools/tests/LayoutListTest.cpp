@@ -300,11 +300,20 @@ TEST(LayoutListTest, TextShowsStepsUntriedRowsAndTheLeaves) {
 TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {
     const Result whole = RunWith({"--generations", "2", "--csv"});
     const Result part = RunWith({"--generations", "2", "--csv", "--step", "300"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_EQ(part.exitCode, 0) << part.err;
     const std::vector<std::string> wholeRows = Lines(whole.out), partRows = Lines(part.out);
     ASSERT_EQ(partRows.size(), wholeRows.size());
+    // The sizes in packed order: a row of the whole packing shows an
+    // unplaced rectangle as 0 x 0.
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(1));
+    std::vector<PackRectList> sizes = {Reference(sequence.Unpacked(), 512, 0).sizes};
+    ASSERT_TRUE(sequence.Next());
+    sizes.push_back(Reference(sequence.Unpacked(), 512, 0).sizes);
     for (std::size_t row = 1; row < partRows.size(); ++row) {
         const std::size_t index = (row - 1) % kRectsPerGeneration;
+        const PackRect& size = sizes[(row - 1) / kRectsPerGeneration][index];
         if (index < 300) {
             ASSERT_EQ(partRows[row], wholeRows[row]) << row;
         } else {
@@ -314,6 +323,9 @@ TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {
             for (std::string f; std::getline(a, f, ',');) fields.push_back(f);
             for (std::string f; std::getline(b, f, ',');) wholeFields.push_back(f);
             ASSERT_EQ(fields.size(), 7u) << partRows[row];
+            ASSERT_EQ(wholeFields.size(), 7u) << wholeRows[row];
+            EXPECT_EQ(fields[2], std::to_string(size.width)) << row;
+            EXPECT_EQ(fields[3], std::to_string(size.height)) << row;
             EXPECT_EQ(fields[4], "") << row;
             EXPECT_EQ(fields[5], "") << row;
             EXPECT_EQ(fields[6], wholeFields[6]) << row;
