@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "RunLayout.h"
+
 namespace {
 
 bool failing = false;
@@ -59,13 +61,8 @@ private:
     char text_[4096];
 };
 
-struct Outcome {
-    int exitCode;
-    std::string out, err;
-};
-
 // The tool with the allocations after the first `allowed` failing.
-Outcome RunFailingAfter(const std::vector<const char*>& args, long allowed) {
+Result RunFailingAfter(const std::vector<const char*>& args, long allowed) {
     FixedBuffer outBuffer, errBuffer;
     std::ostream out(&outBuffer), err(&errBuffer);
     allocationsLeft = allowed;
@@ -106,14 +103,14 @@ TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothing
         }
         SCOPED_TRACE(line);
         // Counted once in full; then failing at each allocation in turn.
-        const Outcome whole = RunFailingAfter(args, -1);
+        const Result whole = RunFailingAfter(args, -1);
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
         const long total = allocationsMade;
         std::filesystem::remove(picture);
         ASSERT_GT(total, 0);
         for (long allowed = 0; allowed < total; ++allowed) {
             SCOPED_TRACE(allowed);
-            const Outcome failed = RunFailingAfter(args, allowed);
+            const Result failed = RunFailingAfter(args, allowed);
             ASSERT_EQ(failed.exitCode, 1) << failed.err;
             ASSERT_EQ(failed.err.rfind("morvane-layout: out of memory", 0), 0u) << failed.err;
             ASSERT_EQ(failed.out, "");
