@@ -703,17 +703,11 @@ int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return kLayoutBadInput;
     }
 
-    if (options.help || options.version) {
-        errno = 0;
-        if (options.help) {
-            out << kUsage << '\n' << kHelp;
-        } else {
-            out << "morvane-layout " << MORVANE_VERSION << '\n';
-        }
-        if (!out.flush()) {
-            return Failed(err, OutputFailure());
-        }
-        return kLayoutOk;
+    if (options.help) {
+        return WriteText(out, err, std::string(kUsage) + '\n' + std::string(kHelp));
+    }
+    if (options.version) {
+        return WriteText(out, err, std::string("morvane-layout ") + MORVANE_VERSION + '\n');
     }
     return Run(options, out, err, terminal);
 }
