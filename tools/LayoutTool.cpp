@@ -99,6 +99,9 @@ constexpr std::string_view kStandardOutputHint = "";
 constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
 #endif
 
+// A command line that cannot be run, found while parsing it or, for what
+// only the list's length decides, once the list is read: exit code 2, the
+// problem and the usage on `err`, nothing on `out`.
 struct BadInput {
     std::string problem;
 };
@@ -637,17 +640,14 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     if (options.step && *options.step > list.size()) {
-        err << "morvane-layout: --step must be between 0 and " << list.size()
-            << " (the list's length), not " << *options.step << '\n'
-            << kUsage;
-        return kLayoutBadInput;
+        throw BadInput{"--step must be between 0 and " + std::to_string(list.size()) +
+                       " (the list's length), not " + std::to_string(*options.step)};
     }
     const std::size_t step = options.step.value_or(static_cast<std::uint32_t>(list.size()));
     if (options.unfold && step > kMaxUnfoldFrames) {
-        err << "morvane-layout: --unfold makes a frame per rectangle, at most " << kMaxUnfoldFrames
-            << ", not " << step << " (--step K unfolds the first K)\n"
-            << kUsage;
-        return kLayoutBadInput;
+        throw BadInput{"--unfold makes a frame per rectangle, at most " +
+                       std::to_string(kMaxUnfoldFrames) + ", not " + std::to_string(step) +
+                       " (--step K unfolds the first K)"};
     }
     LayoutView view = MakeLayoutView(list, options.side, step, options.leaves);
     view.listName = shownName;
@@ -695,21 +695,19 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
 
 int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const LayoutTerminal& terminal) {
-    Options options;
     try {
-        options = ParseOptions(argc, argv);
+        const Options options = ParseOptions(argc, argv);
+        if (options.help) {
+            return WriteText(out, err, std::string(kUsage) + '\n' + std::string(kHelp));
+        }
+        if (options.version) {
+            return WriteText(out, err, std::string("morvane-layout ") + MORVANE_VERSION + '\n');
+        }
+        return Run(options, out, err, terminal);
     } catch (const BadInput& bad) {
         err << "morvane-layout: " << bad.problem << '\n' << kUsage;
         return kLayoutBadInput;
     }
-
-    if (options.help) {
-        return WriteText(out, err, std::string(kUsage) + '\n' + std::string(kHelp));
-    }
-    if (options.version) {
-        return WriteText(out, err, std::string("morvane-layout ") + MORVANE_VERSION + '\n');
-    }
-    return Run(options, out, err, terminal);
 }
 
 }  // namespace
