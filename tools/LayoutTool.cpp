@@ -665,7 +665,7 @@ int ShowGeneration(const Options& options, std::ostream& out, std::ostream& err)
     if (!sequence.Start(wanted, options.seed)) {
         return Failed(err, OutOfMemory(wanted));
     }
-    const LayoutView view = GenerationView(sequence, options, options.json || options.unfold);
+    const LayoutView view = GenerationView(sequence, options, options.json);
     if (options.unfold) {
         return WriteUnfolding(options, view, err);
     }
