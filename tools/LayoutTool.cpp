@@ -50,6 +50,7 @@ constexpr int kUnfoldSeconds = 4;
 constexpr int kShortestDelay = 2;
 constexpr int kLongestDelay = 10;
 constexpr int kLastFrameDelay = 100;
+constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 constexpr std::string_view kUsage =
     "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
     "       morvane-layout --png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]\n"
@@ -467,7 +468,7 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     }
     std::ostringstream text;
     if (options.csv) {
-        text << "generation,index,width,height,x,y,colour\n";
+        text << kCsvHeader;
         PrintCsv(text, view);
     } else {
         PrintText(text, view, options.step.has_value());
@@ -554,7 +555,7 @@ int PrintGenerations(const Options& options, std::ostream& out, std::ostream& er
                           terminal.now);
     errno = 0;
     if (options.csv) {
-        out << "generation,index,width,height,x,y,colour\n";
+        out << kCsvHeader;
     }
     GenerationSequence sequence;
     for (std::uint32_t g = 1; g <= generations; ++g) {
