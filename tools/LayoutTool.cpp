@@ -1,19 +1,20 @@
 #include "LayoutTool.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <istream>
-#include <new>
-#include <sstream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
