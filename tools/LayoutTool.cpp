@@ -108,8 +108,9 @@ struct BadInput {
     std::string problem;
 };
 
-// What an option takes after it: an input file may be "-", standard input.
-enum class Takes { Nothing, Number, File, Input };
+// What an option takes after it. A file is one to write, which may not be
+// "-"; a value is a number or the list to read, where "-" is standard input.
+enum class Takes { Nothing, Value, File };
 
 struct OptionSpec {
     std::string_view name;
@@ -119,18 +120,18 @@ struct OptionSpec {
 // Every option the tool knows; what each one means is decided after parsing,
 // so that the combinations can be checked as a whole.
 constexpr OptionSpec kOptions[] = {
-    {"--generations", Takes::Number},
-    {"--generation", Takes::Number},
-    {"--seed", Takes::Number},
+    {"--generations", Takes::Value},
+    {"--generation", Takes::Value},
+    {"--seed", Takes::Value},
     {"--csv", Takes::Nothing},
     {"--json", Takes::Nothing},
     {"--png", Takes::File},
     {"--svg", Takes::File},
     {"--gif", Takes::File},
     {"--unfold", Takes::Nothing},
-    {"--input", Takes::Input},
-    {"--side", Takes::Number},
-    {"--step", Takes::Number},
+    {"--input", Takes::Value},
+    {"--side", Takes::Value},
+    {"--step", Takes::Value},
     {"--leaves", Takes::Nothing},
     {"--help", Takes::Nothing},
     {"--version", Takes::Nothing},
