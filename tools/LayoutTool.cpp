@@ -112,14 +112,14 @@ struct BadInput {
 // "-"; a value is a number or the list to read, where "-" is standard input.
 enum class Takes { Nothing, Value, File };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     Takes takes;
 };
 
 // Every option the tool knows; what each one means is decided after parsing,
 // so that the combinations can be checked as a whole.
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--generations", Takes::Value},
     {"--generation", Takes::Value},
     {"--seed", Takes::Value},
@@ -162,17 +162,17 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
         const std::string_view word = argv[i];
         const std::size_t equals = word.find('=');
         const std::string_view name = word.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : kOptions) {
+        const KnownOption* known = nullptr;
+        for (const KnownOption& candidate : kOptions) {
             if (candidate.name == name) {
-                spec = &candidate;
+                known = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (known == nullptr) {
             throw BadInput{"unknown option '" + std::string(word) + "'"};
         }
         std::string value;
-        if (spec->takes == Takes::Nothing) {
+        if (known->takes == Takes::Nothing) {
             if (equals != std::string_view::npos) {
                 throw BadInput{std::string(name) + " takes no value"};
             }
@@ -185,11 +185,11 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
         }
         // "-" would mean standard output to many; a file of that name is
         // what nobody wants.
-        if (spec->takes == Takes::File && value == "-") {
+        if (known->takes == Takes::File && value == "-") {
             throw BadInput{std::string(name) + " needs a file name, not '-'" +
                            std::string(kStandardOutputHint)};
         }
-        given.Add(spec->name, std::move(value));
+        given.Add(known->name, std::move(value));
     }
     return given;
 }
