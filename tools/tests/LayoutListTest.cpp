@@ -512,18 +512,19 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         PackRectList unpacked;
         std::uint32_t side, colourOffset;
         std::size_t frames;
+        bool empty;  // the one frame is of the empty square
         bool leaves;
         int delay;
     } cases[] = {
         // 865 frames would take 4 s at 0.46 hundredths each: the shortest
         // delay browsers keep is 2.
-        {"generation 1", {}, first, 512, 1202, 865, false, 2},
+        {"generation 1", {}, first, 512, 1202, 865, false, false, 2},
         {"generation 1, the first 50, leaves", {"--step", "50", "--leaves"}, first, 512, 1202, 50,
-         true, 8},
+         false, true, 8},
         {"a list with leaves", {"--input", list, "--side", "10", "--leaves"}, listRects, 10, 0, 6,
-         true, 10},
+         false, true, 10},
         {"a list, no step", {"--input", list, "--side", "10", "--step", "0"}, listRects, 10, 0, 1,
-         false, 100},
+         true, false, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -535,13 +536,12 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         const GifMovie movie = ReadGifMovie(path);
         ASSERT_EQ(movie.width, static_cast<int>(c.side));
         ASSERT_EQ(movie.frames.size(), c.frames);
-        const bool empty = c.args.size() >= 2 && c.args.back() == "0";
         // Without leaves a step shows the first rectangles of the whole
         // packing; leaves need the tree of that step.
         const Expected whole = Reference(c.unpacked, c.side, c.unpacked.size());
         for (std::size_t k = 0; k < c.frames; ++k) {
             SCOPED_TRACE(k);
-            const std::size_t step = empty ? 0 : k + 1;
+            const std::size_t step = c.empty ? 0 : k + 1;
             const Expected expected = c.leaves ? Reference(c.unpacked, c.side, step) : whole;
             ASSERT_TRUE(movie.frames[k].indices ==
                         RenderGenerationIndices(expected.rects, c.colourOffset,
@@ -550,15 +550,14 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         }
         fs::remove(path);
     }
-    // Too many frames, or none without giflib, are refused before anything
-    // is written.
+    // Too many frames are refused before anything is written.
     const Result tooMany = RunLayout({"--input", "-", "--gif", PathOf("long.gif"), "--unfold"},
                                "1x1x5001\n");
     EXPECT_EQ(tooMany.exitCode, 2);
     EXPECT_NE(tooMany.err.find("--unfold makes a frame per rectangle, at most 5000, not 5001"),
               std::string::npos)
         << tooMany.err;
-    EXPECT_TRUE(fs::is_empty(folder_) || !fs::exists(PathOf("long.gif")));
+    EXPECT_FALSE(fs::exists(PathOf("long.gif")));
 }
 
 #endif
