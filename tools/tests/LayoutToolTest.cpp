@@ -25,6 +25,8 @@
 
 #ifdef MORVANE_HAVE_GIF
 #include <gif_lib.h>
+
+#include "ReadGifMovie.h"
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -460,13 +462,6 @@ TEST_F(LayoutToolFiles, WindowsToolTakesUnicodeFileNames) {
 
 #ifdef MORVANE_HAVE_GIF
 
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int ignored = 0;
-        DGifCloseFile(gif, &ignored);
-    }
-};
-
 TEST_F(LayoutToolFiles, GifPlaysTheFirstTenGenerationsPixelForPixel) {
     const std::string path = PathOf("live.gif");
     const Result result = RunLayout({"--gif", path});
@@ -474,10 +469,8 @@ TEST_F(LayoutToolFiles, GifPlaysTheFirstTenGenerationsPixelForPixel) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
 
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << GifErrorString(gif->Error);
+    const SlurpedGif gif = SlurpGif(path);
+    ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->SWidth, 512);
     EXPECT_EQ(gif->SHeight, 512);
     ASSERT_EQ(gif->ImageCount, 10);
@@ -521,10 +514,8 @@ TEST_F(LayoutToolFiles, GifPlaysTheFirstTenGenerationsPixelForPixel) {
 TEST_F(LayoutToolFiles, GifOfAnotherSeedAndLength) {
     const std::string path = PathOf("other.gif");
     ASSERT_EQ(RunLayout({"--gif", path, "--generations", "2", "--seed", "7"}).exitCode, 0);
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+    const SlurpedGif gif = SlurpGif(path);
     ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK);
     EXPECT_EQ(gif->ImageCount, 2);
 }
 
