@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderPerTest.h"
 #include "RunLayout.h"
 
 namespace {
@@ -73,17 +74,18 @@ Result RunFailingAfter(const std::vector<const char*>& args, long allowed) {
     return {exitCode, outBuffer.Text(), errBuffer.Text()};
 }
 
-TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothingWritten) {
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / "layout-out-of-memory";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string list = (folder / "list.txt").string();
+class LayoutOutOfMemoryTest : public FolderPerTest {
+protected:
+    LayoutOutOfMemoryTest() : FolderPerTest("layout-out-of-memory-") {}
+};
+
+TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothingWritten) {
+    const std::string list = PathOf("list.txt");
     {
         std::ofstream file(list);
         file << "30x20x3\n7x3x9\n64x2\n";
     }
-    const std::string picture = (folder / "out").string();
+    const std::string picture = PathOf("out");
     const std::vector<std::vector<const char*>> runs = {
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--png", picture.c_str()},
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--svg", picture.c_str(),
@@ -114,12 +116,11 @@ TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothing
             ASSERT_EQ(failed.exitCode, 1) << failed.err;
             ASSERT_EQ(failed.err.rfind("morvane-layout: out of memory", 0), 0u) << failed.err;
             ASSERT_EQ(failed.out, "");
-            ASSERT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder),
+            ASSERT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder_),
                                                          std::filesystem::directory_iterator()),
                       std::vector<std::filesystem::path>{list});
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
