@@ -98,18 +98,3 @@ std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint3
     }
     return rgb;
 }
-
-std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
-                                               std::uint32_t colourOffset,
-                                               const RenderView& view) {
-    const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset, view);
-    std::vector<std::uint8_t> rgba(indices.size() * 4);
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        const std::uint32_t colour = ColourOf(indices[i]);
-        rgba[i * 4] = static_cast<std::uint8_t>(colour & 0xFF);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
-        rgba[i * 4 + 3] = 0xFF;
-    }
-    return rgba;
-}

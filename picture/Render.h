@@ -56,9 +56,3 @@ std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
 // The same picture, 3 bytes per pixel (red, green, blue).
 std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset,
                                            const RenderView& view = {});
-
-// The same picture, 4 bytes per pixel (red, green, blue, alpha 255), as a
-// canvas takes it.
-std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
-                                               std::uint32_t colourOffset,
-                                               const RenderView& view = {});
