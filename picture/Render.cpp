@@ -35,11 +35,11 @@ PackRect Clip(std::int64_t left, std::int64_t top, std::int64_t width, std::int6
             static_cast<std::int32_t>(clippedLeft), static_cast<std::int32_t>(clippedTop)};
 }
 
-std::uint32_t ColourOf(std::uint8_t index) {
+}  // namespace
+
+std::uint32_t RenderColour(std::uint8_t index) {
     return index == kBackgroundIndex ? kBackgroundColour : kPalette[index];
 }
-
-}  // namespace
 
 PackRect ClipToSquare(const PackRect& rect, std::uint32_t side) {
     return Clip(rect.x, rect.y, rect.width, rect.height, side);
@@ -91,25 +91,10 @@ std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint3
     const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset, view);
     std::vector<std::uint8_t> rgb(indices.size() * 3);
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        const std::uint32_t colour = ColourOf(indices[i]);
+        const std::uint32_t colour = RenderColour(indices[i]);
         rgb[i * 3] = static_cast<std::uint8_t>(colour & 0xFF);
         rgb[i * 3 + 1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
         rgb[i * 3 + 2] = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
     }
     return rgb;
-}
-
-std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
-                                               std::uint32_t colourOffset,
-                                               const RenderView& view) {
-    const std::vector<std::uint8_t> indices = RenderGenerationIndices(rects, colourOffset, view);
-    std::vector<std::uint8_t> rgba(indices.size() * 4);
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        const std::uint32_t colour = ColourOf(indices[i]);
-        rgba[i * 4] = static_cast<std::uint8_t>(colour & 0xFF);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>((colour >> 8) & 0xFF);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>((colour >> 16) & 0xFF);
-        rgba[i * 4 + 3] = 0xFF;
-    }
-    return rgba;
 }

@@ -20,6 +20,10 @@ inline constexpr std::uint8_t kBackgroundIndex = static_cast<std::uint8_t>(kPale
 inline constexpr std::uint8_t kOutlineIndex = 6;
 static_assert(kPalette[kOutlineIndex] == 0x00000000, "outlines are black");
 
+// The colour of palette entry `index`, or of the background at
+// kBackgroundIndex, as a COLORREF (0x00BBGGRR).
+std::uint32_t RenderColour(std::uint8_t index);
+
 // What one picture shows: a side x side square, only the first `drawn`
 // rectangles of the list (all by default), and, drawn after them, a
 // 1-pixel black outline along the inside edge of each of `outlines` (the
@@ -56,9 +60,3 @@ std::vector<std::uint8_t> RenderGenerationIndices(const PackRectList& rects,
 // The same picture, 3 bytes per pixel (red, green, blue).
 std::vector<std::uint8_t> RenderGeneration(const PackRectList& rects, std::uint32_t colourOffset,
                                            const RenderView& view = {});
-
-// The same picture, 4 bytes per pixel (red, green, blue, alpha 255), as a
-// canvas takes it.
-std::vector<std::uint8_t> RenderGenerationRgba(const PackRectList& rects,
-                                               std::uint32_t colourOffset,
-                                               const RenderView& view = {});

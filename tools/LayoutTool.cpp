@@ -1,19 +1,20 @@
 #include "LayoutTool.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <istream>
-#include <new>
-#include <sstream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,7 @@ constexpr int kUnfoldSeconds = 4;
 constexpr int kShortestDelay = 2;
 constexpr int kLongestDelay = 10;
 constexpr int kLastFrameDelay = 100;
+constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 constexpr std::string_view kUsage =
     "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
     "       morvane-layout --png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]\n"
@@ -99,33 +101,37 @@ constexpr std::string_view kStandardOutputHint = "";
 constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
 #endif
 
+// A command line that cannot be run, found while parsing it or, for what
+// only the list's length decides, once the list is read: exit code 2, the
+// problem and the usage on `err`, nothing on `out`.
 struct BadInput {
     std::string problem;
 };
 
-// What an option takes after it: an input file may be "-", standard input.
-enum class Takes { Nothing, Number, File, Input };
+// What an option takes after it. A file is one to write, which may not be
+// "-"; a value is a number or the list to read, where "-" is standard input.
+enum class Takes { Nothing, Value, File };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     Takes takes;
 };
 
 // Every option the tool knows; what each one means is decided after parsing,
 // so that the combinations can be checked as a whole.
-constexpr OptionSpec kOptions[] = {
-    {"--generations", Takes::Number},
-    {"--generation", Takes::Number},
-    {"--seed", Takes::Number},
+constexpr KnownOption kOptions[] = {
+    {"--generations", Takes::Value},
+    {"--generation", Takes::Value},
+    {"--seed", Takes::Value},
     {"--csv", Takes::Nothing},
     {"--json", Takes::Nothing},
     {"--png", Takes::File},
     {"--svg", Takes::File},
     {"--gif", Takes::File},
     {"--unfold", Takes::Nothing},
-    {"--input", Takes::Input},
-    {"--side", Takes::Number},
-    {"--step", Takes::Number},
+    {"--input", Takes::Value},
+    {"--side", Takes::Value},
+    {"--step", Takes::Value},
     {"--leaves", Takes::Nothing},
     {"--help", Takes::Nothing},
     {"--version", Takes::Nothing},
@@ -156,17 +162,17 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
         const std::string_view word = argv[i];
         const std::size_t equals = word.find('=');
         const std::string_view name = word.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : kOptions) {
+        const KnownOption* known = nullptr;
+        for (const KnownOption& candidate : kOptions) {
             if (candidate.name == name) {
-                spec = &candidate;
+                known = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (known == nullptr) {
             throw BadInput{"unknown option '" + std::string(word) + "'"};
         }
         std::string value;
-        if (spec->takes == Takes::Nothing) {
+        if (known->takes == Takes::Nothing) {
             if (equals != std::string_view::npos) {
                 throw BadInput{std::string(name) + " takes no value"};
             }
@@ -179,11 +185,11 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
         }
         // "-" would mean standard output to many; a file of that name is
         // what nobody wants.
-        if (spec->takes == Takes::File && value == "-") {
+        if (known->takes == Takes::File && value == "-") {
             throw BadInput{std::string(name) + " needs a file name, not '-'" +
                            std::string(kStandardOutputHint)};
         }
-        given.Add(spec->name, std::move(value));
+        given.Add(known->name, std::move(value));
     }
     return given;
 }
@@ -448,7 +454,6 @@ int WritePicture(const Options& options, const LayoutView& view, std::ostream& e
 int WriteText(std::ostream& out, std::ostream& err, const std::string& text) {
     errno = 0;
     out << text;
-    errno = 0;
     if (!out.flush()) {
         return Failed(err, OutputFailure());
     }
@@ -465,7 +470,7 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     }
     std::ostringstream text;
     if (options.csv) {
-        text << "generation,index,width,height,x,y,colour\n";
+        text << kCsvHeader;
         PrintCsv(text, view);
     } else {
         PrintText(text, view, options.step.has_value());
@@ -552,7 +557,7 @@ int PrintGenerations(const Options& options, std::ostream& out, std::ostream& er
                           terminal.now);
     errno = 0;
     if (options.csv) {
-        out << "generation,index,width,height,x,y,colour\n";
+        out << kCsvHeader;
     }
     GenerationSequence sequence;
     for (std::uint32_t g = 1; g <= generations; ++g) {
@@ -638,17 +643,14 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     if (options.step && *options.step > list.size()) {
-        err << "morvane-layout: --step must be between 0 and " << list.size()
-            << " (the list's length), not " << *options.step << '\n'
-            << kUsage;
-        return kLayoutBadInput;
+        throw BadInput{"--step must be between 0 and " + std::to_string(list.size()) +
+                       " (the list's length), not " + std::to_string(*options.step)};
     }
     const std::size_t step = options.step.value_or(static_cast<std::uint32_t>(list.size()));
     if (options.unfold && step > kMaxUnfoldFrames) {
-        err << "morvane-layout: --unfold makes a frame per rectangle, at most " << kMaxUnfoldFrames
-            << ", not " << step << " (--step K unfolds the first K)\n"
-            << kUsage;
-        return kLayoutBadInput;
+        throw BadInput{"--unfold makes a frame per rectangle, at most " +
+                       std::to_string(kMaxUnfoldFrames) + ", not " + std::to_string(step) +
+                       " (--step K unfolds the first K)"};
     }
     LayoutView view = MakeLayoutView(list, options.side, step, options.leaves);
     view.listName = shownName;
@@ -666,7 +668,7 @@ int ShowGeneration(const Options& options, std::ostream& out, std::ostream& err)
     if (!sequence.Start(wanted, options.seed)) {
         return Failed(err, OutOfMemory(wanted));
     }
-    const LayoutView view = GenerationView(sequence, options, options.json || options.unfold);
+    const LayoutView view = GenerationView(sequence, options, options.json);
     if (options.unfold) {
         return WriteUnfolding(options, view, err);
     }
@@ -696,27 +698,19 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
 
 int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const LayoutTerminal& terminal) {
-    Options options;
     try {
-        options = ParseOptions(argc, argv);
+        const Options options = ParseOptions(argc, argv);
+        if (options.help) {
+            return WriteText(out, err, std::string(kUsage) + '\n' + std::string(kHelp));
+        }
+        if (options.version) {
+            return WriteText(out, err, std::string("morvane-layout ") + MORVANE_VERSION + '\n');
+        }
+        return Run(options, out, err, terminal);
     } catch (const BadInput& bad) {
         err << "morvane-layout: " << bad.problem << '\n' << kUsage;
         return kLayoutBadInput;
     }
-
-    if (options.help || options.version) {
-        errno = 0;
-        if (options.help) {
-            out << kUsage << '\n' << kHelp;
-        } else {
-            out << "morvane-layout " << MORVANE_VERSION << '\n';
-        }
-        if (!out.flush()) {
-            return Failed(err, OutputFailure());
-        }
-        return kLayoutOk;
-    }
-    return Run(options, out, err, terminal);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include "GenerationSequence.h"
 #include "Packing.h"
-#include "Palette.h"
 #include "RectListText.h"
 #include "Render.h"
 
@@ -117,10 +116,9 @@ void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::u
     // with its top byte opaque.
     static_assert(kBackgroundIndex < 16, "the colour table fits one shuffle");
     std::uint32_t colours[16] = {};
-    for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        colours[i] = kPalette[i] | 0xFF000000u;
+    for (std::uint8_t i = 0; i <= kBackgroundIndex; ++i) {
+        colours[i] = RenderColour(i) | 0xFF000000u;
     }
-    colours[kBackgroundIndex] = kBackgroundColour | 0xFF000000u;
     const std::size_t width = std::size_t{side} * scale;
     pixels.resize(width * width);
     std::uint32_t* out = pixels.data();

@@ -14,23 +14,6 @@
 
 namespace {
 
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int ignored = 0;
-        DGifCloseFile(gif, &ignored);
-    }
-};
-using ReadGif = std::unique_ptr<GifFileType, GifCloser>;
-
-ReadGif Slurp(const std::string& path) {
-    int error = 0;
-    ReadGif gif(DGifOpenFileName(path.c_str(), &error));
-    if (gif == nullptr || DGifSlurp(gif.get()) == GIF_ERROR) {
-        return nullptr;
-    }
-    return gif;
-}
-
 // Frames of 5 x 3, small enough to hold every colour at known places.
 std::vector<std::uint8_t> Frame(int shift) {
     std::vector<std::uint8_t> indices(15);
@@ -50,7 +33,7 @@ TEST(GifWriterTest, RoundTripKeepsFramesColoursDelayAndLoop) {
         ASSERT_TRUE(writer.Finish()) << writer.Error();
         EXPECT_EQ(writer.Error(), "");
     }
-    const ReadGif gif = Slurp(path);
+    const SlurpedGif gif = SlurpGif(path);
     std::remove(path.c_str());
     ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->SWidth, 5);

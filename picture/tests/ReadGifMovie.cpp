@@ -1,24 +1,22 @@
 #include "ReadGifMovie.h"
 
-#include <gif_lib.h>
+void GifCloser::operator()(GifFileType* gif) const {
+    int ignored = 0;
+    DGifCloseFile(gif, &ignored);
+}
 
-#include <memory>
-
-namespace {
-
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int ignored = 0;
-        DGifCloseFile(gif, &ignored);
+SlurpedGif SlurpGif(const std::string& path) {
+    int error = 0;
+    SlurpedGif gif(DGifOpenFileName(path.c_str(), &error));
+    if (gif == nullptr || DGifSlurp(gif.get()) == GIF_ERROR) {
+        return nullptr;
     }
-};
-
-}  // namespace
+    return gif;
+}
 
 GifMovie ReadGifMovie(const std::string& path) {
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
-    if (gif == nullptr || DGifSlurp(gif.get()) == GIF_ERROR) {
+    const SlurpedGif gif = SlurpGif(path);
+    if (gif == nullptr) {
         return {};
     }
     GifMovie movie;

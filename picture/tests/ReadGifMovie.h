@@ -1,8 +1,20 @@
 #pragma once
 
+#include <gif_lib.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A GIF read whole by giflib, closed when it goes.
+struct GifCloser {
+    void operator()(GifFileType* gif) const;
+};
+using SlurpedGif = std::unique_ptr<GifFileType, GifCloser>;
+
+// The GIF at `path` with every frame read; null when it cannot be read.
+SlurpedGif SlurpGif(const std::string& path);
 
 // An animated GIF as a viewer shows it: every frame composed over the ones
 // before (each frame's own rectangle laid over the last picture), as palette

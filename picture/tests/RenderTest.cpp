@@ -199,17 +199,13 @@ TEST(RenderTest, AViewOfAnySideFirstRectanglesAndOutlinesAfterThem) {
         EXPECT_EQ(AsText(indices, 6), c.expected);
 
         const std::vector<std::uint8_t> rgb = RenderGeneration(rects, 0, c.view);
-        const std::vector<std::uint8_t> rgba = RenderGenerationRgba(rects, 0, c.view);
         ASSERT_EQ(rgb.size(), 36u * 3);
-        ASSERT_EQ(rgba.size(), 36u * 4);
         for (std::size_t i = 0; i < indices.size(); ++i) {
             const std::uint32_t colour =
                 indices[i] == kBackgroundIndex ? kBackgroundColour : kPalette[indices[i]];
             const Rgb expected{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
                                static_cast<std::uint8_t>(colour >> 16)};
             ASSERT_EQ((Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}), expected) << i;
-            ASSERT_EQ((Rgb{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]}), expected) << i;
-            ASSERT_EQ(rgba[i * 4 + 3], 0xFF) << i;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "ReadPng.h"
 #include "ReadSvg.h"
 #include "Render.h"
+#include "RunLayout.h"
 
 #ifdef MORVANE_HAVE_JSON
 #include <nlohmann/json.hpp>
@@ -28,35 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result RunWith(std::vector<std::string> args, const std::string& standardInput = "") {
-    args.insert(args.begin(), "morvane-layout");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::istringstream in(standardInput);
-    LayoutTerminal terminal;
-    terminal.in = &in;
-    std::ostringstream out, err;
-    const int exitCode = RunLayoutTool(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
-    return {exitCode, out.str(), err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A packing as the reference walk leaves it after `step` tries.
 struct Expected {
@@ -132,7 +104,7 @@ TEST_F(LayoutListFiles, CsvOfEveryListIsTheReferencePacking) {
     for (const ListCase& c : kLists) {
         SCOPED_TRACE(c.name);
         const std::string path = ListFile(c.text);
-        const Result result = RunWith({"--input", path, "--side", std::to_string(c.side), "--csv"});
+        const Result result = RunLayout({"--input", path, "--side", std::to_string(c.side), "--csv"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const Expected expected = Reference(c.list, c.side, c.list.size());
@@ -214,7 +186,7 @@ TEST_F(LayoutListFiles, JsonOfEveryListAtEveryStepIsTheReferenceWalk) {
                 if (leaves) {
                     args.push_back("--leaves");
                 }
-                const Result result = RunWith(args);
+                const Result result = RunLayout(args);
                 ASSERT_EQ(result.exitCode, 0) << result.err;
                 ExpectJsonOf(result.out, Reference(c.list, c.side, step), c.side, step, leaves, 0);
                 EXPECT_EQ(nlohmann::json::parse(result.out).at("list"), path);
@@ -233,7 +205,7 @@ TEST(LayoutListTest, JsonOfAGenerationNamesItAndItsSeed) {
     const std::uint32_t colourOffset = sequence.ColourOffset();
     for (const std::size_t step : {std::size_t{0}, std::size_t{400}, std::size_t{865}}) {
         SCOPED_TRACE(step);
-        const Result result = RunWith({"--json", "--generation", "3", "--seed", "7", "--step",
+        const Result result = RunLayout({"--json", "--generation", "3", "--seed", "7", "--step",
                                    std::to_string(step), "--leaves"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         ExpectJsonOf(result.out, Reference(unpacked, 512, step), 512, step, true, colourOffset);
@@ -243,22 +215,29 @@ TEST(LayoutListTest, JsonOfAGenerationNamesItAndItsSeed) {
         EXPECT_FALSE(json.contains("list"));
     }
     // Without --step, the whole packing, and no leaves.
-    const Result whole = RunWith({"--json", "--generation", "3", "--seed", "7"});
+    const Result whole = RunLayout({"--json", "--generation", "3", "--seed", "7"});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ExpectJsonOf(whole.out, Reference(unpacked, 512, 865), 512, 865, false, colourOffset);
 }
 
-TEST(LayoutListTest, JsonEscapesTheListsName) {
+TEST_F(LayoutListFiles, JsonEscapesTheListsName) {
     // Standard input is named so; a file's name is quoted as JSON quotes.
-    const Result result = RunWith({"--input", "-", "--json"}, "2x2\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(nlohmann::json::parse(result.out).at("list"), "standard input");
+    const Result piped = RunLayout({"--input", "-", "--json"}, "2x2\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(nlohmann::json::parse(piped.out).at("list"), "standard input");
+#ifndef _WIN32
+    // Windows allows none of these in a file name.
+    const std::string path = ListFile("2x2\n", "a \"quoted\\ta\tb\" list.txt");
+    const Result named = RunLayout({"--input", path, "--json"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(nlohmann::json::parse(named.out).at("list"), path);
+#endif
 }
 
 #endif  // MORVANE_HAVE_JSON
 
 TEST(LayoutListTest, StandardInputIsReadWhole) {
-    const Result fromStdin = RunWith({"--input", "-", "--side", "20"}, "5x5x3\n4x9\n");
+    const Result fromStdin = RunLayout({"--input", "-", "--side", "20"}, "5x5x3\n4x9\n");
     ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
     const std::vector<std::string> lines = Lines(fromStdin.out);
     ASSERT_EQ(lines.size(), 2u + 4u);
@@ -272,7 +251,7 @@ TEST(LayoutListTest, StandardInputIsReadWhole) {
 TEST(LayoutListTest, TextShowsStepsUntriedRowsAndTheLeaves) {
     // Into 10 x 10: 6 x 6 first (a tie cuts across), then 4 x 4 beside it;
     // 3 x 3 is not tried yet.
-    const Result result = RunWith({"--input", "-", "--side", "10", "--step", "2", "--leaves"},
+    const Result result = RunLayout({"--input", "-", "--side", "10", "--step", "2", "--leaves"},
                               "3x3\n4x4\n6x6\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> expected = {
@@ -291,13 +270,22 @@ TEST(LayoutListTest, TextShowsStepsUntriedRowsAndTheLeaves) {
 }
 
 TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {
-    const Result whole = RunWith({"--generations", "2", "--csv"});
-    const Result part = RunWith({"--generations", "2", "--csv", "--step", "300"});
+    const Result whole = RunLayout({"--generations", "2", "--csv"});
+    const Result part = RunLayout({"--generations", "2", "--csv", "--step", "300"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_EQ(part.exitCode, 0) << part.err;
     const std::vector<std::string> wholeRows = Lines(whole.out), partRows = Lines(part.out);
     ASSERT_EQ(partRows.size(), wholeRows.size());
+    // The sizes in packed order: a row of the whole packing shows an
+    // unplaced rectangle as 0 x 0.
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(1));
+    std::vector<PackRectList> sizes = {Reference(sequence.Unpacked(), 512, 0).sizes};
+    ASSERT_TRUE(sequence.Next());
+    sizes.push_back(Reference(sequence.Unpacked(), 512, 0).sizes);
     for (std::size_t row = 1; row < partRows.size(); ++row) {
         const std::size_t index = (row - 1) % kRectsPerGeneration;
+        const PackRect& size = sizes[(row - 1) / kRectsPerGeneration][index];
         if (index < 300) {
             ASSERT_EQ(partRows[row], wholeRows[row]) << row;
         } else {
@@ -307,6 +295,9 @@ TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {
             for (std::string f; std::getline(a, f, ',');) fields.push_back(f);
             for (std::string f; std::getline(b, f, ',');) wholeFields.push_back(f);
             ASSERT_EQ(fields.size(), 7u) << partRows[row];
+            ASSERT_EQ(wholeFields.size(), 7u) << wholeRows[row];
+            EXPECT_EQ(fields[2], std::to_string(size.width)) << row;
+            EXPECT_EQ(fields[3], std::to_string(size.height)) << row;
             EXPECT_EQ(fields[4], "") << row;
             EXPECT_EQ(fields[5], "") << row;
             EXPECT_EQ(fields[6], wholeFields[6]) << row;
@@ -335,22 +326,22 @@ TEST_F(LayoutListFiles, BadLinesNameTheFileAndLine) {
              {std::vector<std::string>{"--csv"}, std::vector<std::string>{"--png", picture}}) {
             std::vector<std::string> args = {"--input", path};
             args.insert(args.end(), output.begin(), output.end());
-            const Result result = RunWith(args);
+            const Result result = RunLayout(args);
             EXPECT_EQ(result.exitCode, 2);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "morvane-layout: " + path + c.error + "\n");
         }
-        const Result piped = RunWith({"--input", "-"}, c.text);
+        const Result piped = RunLayout({"--input", "-"}, c.text);
         EXPECT_EQ(piped.exitCode, 2);
         EXPECT_EQ(piped.err, std::string("morvane-layout: standard input") + c.error + "\n");
         EXPECT_FALSE(fs::exists(picture));
     }
-    const Result missing = RunWith({"--input", PathOf("missing.txt")});
+    const Result missing = RunLayout({"--input", PathOf("missing.txt")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err,
               "morvane-layout: cannot read '" + PathOf("missing.txt") + "': No such file or directory\n");
 #ifndef _WIN32
-    const Result folder = RunWith({"--input", folder_.string()});
+    const Result folder = RunLayout({"--input", folder_.string()});
     EXPECT_EQ(folder.exitCode, 2);
     EXPECT_EQ(folder.err.rfind("morvane-layout: cannot read '" + folder_.string() + "': ", 0), 0u)
         << folder.err;
@@ -394,15 +385,11 @@ TEST(LayoutListTest, OptionsThatDoNotGoTogetherAreBadInput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
-        const Result result = RunWith(c.args, "1x1x2\n");
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        const std::vector<std::string> lines = Lines(result.err);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[1].rfind("usage: morvane-layout", 0), 0u) << lines[1];
+        ExpectRefusedWithUsage(RunLayout(c.args, "1x1x2\n"), c.problem);
     }
 }
+
+const char kPictureList[] = "30x20x5\n7x3x40\n64x2\n65x1\n";
 
 // The views the page is held to as well: generation 1 at its steps, with
 // and without outlines, and a list of one's own.
@@ -416,7 +403,8 @@ struct PictureCase {
     bool leaves;
 };
 
-std::vector<PictureCase> PictureCases() {
+// `list` is a file holding kPictureList.
+std::vector<PictureCase> PictureCases(const std::string& list) {
     GenerationSequence sequence;
     EXPECT_TRUE(sequence.Start(1));
     const PackRectList first = sequence.Unpacked();
@@ -432,27 +420,28 @@ std::vector<PictureCase> PictureCases() {
         }
     }
     cases.push_back({"generation 1 whole", {}, first, 512, 1202, 865, false});
-    const PackRectList list = Joined({Copies({30, 20, 0, 0}, 5), Copies({7, 3, 0, 0}, 40),
-                                      {{64, 2, 0, 0}, {65, 1, 0, 0}}});
-    cases.push_back({"a list, side 64", {"--input", "", "--side", "64", "--leaves", "--step", "30"},
-                     list, 64, 0, 30, true});
-    cases.push_back({"a list, side 64, whole", {"--input", "", "--side", "64"}, list, 64, 0,
-                     list.size(), false});
+    const PackRectList listRects = Joined({Copies({30, 20, 0, 0}, 5), Copies({7, 3, 0, 0}, 40),
+                                           {{64, 2, 0, 0}, {65, 1, 0, 0}}});
+    cases.push_back({"a list, side 64",
+                     {"--input", list, "--side", "64", "--leaves", "--step", "30"}, listRects, 64, 0,
+                     30, true});
+    cases.push_back({"a list, side 64, whole", {"--input", list, "--side", "64"}, listRects, 64,
+                     0, listRects.size(), false});
     return cases;
 }
 
-const char kPictureList[] = "30x20x5\n7x3x40\n64x2\n65x1\n";
+// The view of `c` written by the tool to `path` as `format`, --png or --svg.
+Result WriteView(const PictureCase& c, const char* format, const std::string& path) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {format, path});
+    return RunLayout(args);
+}
 
 TEST_F(LayoutListFiles, PngOfAStepWithLeavesIsTheRenderersPicture) {
-    const std::string list = ListFile(kPictureList);
-    for (PictureCase c : PictureCases()) {
+    for (const PictureCase& c : PictureCases(ListFile(kPictureList))) {
         SCOPED_TRACE(c.name);
-        for (std::string& arg : c.args) {
-            arg = arg.empty() ? list : arg;
-        }
         const std::string path = PathOf("view.png");
-        c.args.insert(c.args.end(), {"--png", path});
-        const Result result = RunWith(c.args);
+        const Result result = WriteView(c, "--png", path);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         int width = 0, height = 0;
         const std::vector<std::uint8_t> written = ReadPng(path, width, height);
@@ -465,15 +454,10 @@ TEST_F(LayoutListFiles, PngOfAStepWithLeavesIsTheRenderersPicture) {
 }
 
 TEST_F(LayoutListFiles, SvgReadBackHoldsTheRectanglesAndPaintsThePng) {
-    const std::string list = ListFile(kPictureList);
-    for (PictureCase c : PictureCases()) {
+    for (const PictureCase& c : PictureCases(ListFile(kPictureList))) {
         SCOPED_TRACE(c.name);
-        for (std::string& arg : c.args) {
-            arg = arg.empty() ? list : arg;
-        }
         const std::string path = PathOf("view.svg");
-        c.args.insert(c.args.end(), {"--svg", path});
-        const Result result = RunWith(c.args);
+        const Result result = WriteView(c, "--svg", path);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const SvgPicture svg = ReadSvg(path);
         ASSERT_EQ(svg.problem, "");
@@ -528,36 +512,36 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         PackRectList unpacked;
         std::uint32_t side, colourOffset;
         std::size_t frames;
+        bool empty;  // the one frame is of the empty square
         bool leaves;
         int delay;
     } cases[] = {
         // 865 frames would take 4 s at 0.46 hundredths each: the shortest
         // delay browsers keep is 2.
-        {"generation 1", {}, first, 512, 1202, 865, false, 2},
+        {"generation 1", {}, first, 512, 1202, 865, false, false, 2},
         {"generation 1, the first 50, leaves", {"--step", "50", "--leaves"}, first, 512, 1202, 50,
-         true, 8},
+         false, true, 8},
         {"a list with leaves", {"--input", list, "--side", "10", "--leaves"}, listRects, 10, 0, 6,
-         true, 10},
+         false, true, 10},
         {"a list, no step", {"--input", list, "--side", "10", "--step", "0"}, listRects, 10, 0, 1,
-         false, 100},
+         true, false, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = PathOf("unfold.gif");
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--gif", path, "--unfold"});
-        const Result result = RunWith(args);
+        const Result result = RunLayout(args);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const GifMovie movie = ReadGifMovie(path);
         ASSERT_EQ(movie.width, static_cast<int>(c.side));
         ASSERT_EQ(movie.frames.size(), c.frames);
-        const bool empty = c.args.size() >= 2 && c.args.back() == "0";
         // Without leaves a step shows the first rectangles of the whole
         // packing; leaves need the tree of that step.
         const Expected whole = Reference(c.unpacked, c.side, c.unpacked.size());
         for (std::size_t k = 0; k < c.frames; ++k) {
             SCOPED_TRACE(k);
-            const std::size_t step = empty ? 0 : k + 1;
+            const std::size_t step = c.empty ? 0 : k + 1;
             const Expected expected = c.leaves ? Reference(c.unpacked, c.side, step) : whole;
             ASSERT_TRUE(movie.frames[k].indices ==
                         RenderGenerationIndices(expected.rects, c.colourOffset,
@@ -566,15 +550,14 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         }
         fs::remove(path);
     }
-    // Too many frames, or none without giflib, are refused before anything
-    // is written.
-    const Result tooMany = RunWith({"--input", "-", "--gif", PathOf("long.gif"), "--unfold"},
+    // Too many frames are refused before anything is written.
+    const Result tooMany = RunLayout({"--input", "-", "--gif", PathOf("long.gif"), "--unfold"},
                                "1x1x5001\n");
     EXPECT_EQ(tooMany.exitCode, 2);
     EXPECT_NE(tooMany.err.find("--unfold makes a frame per rectangle, at most 5000, not 5001"),
               std::string::npos)
         << tooMany.err;
-    EXPECT_TRUE(fs::is_empty(folder_) || !fs::exists(PathOf("long.gif")));
+    EXPECT_FALSE(fs::exists(PathOf("long.gif")));
 }
 
 #endif

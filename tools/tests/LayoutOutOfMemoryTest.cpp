@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "FolderPerTest.h"
+#include "RunLayout.h"
+
 namespace {
 
 bool failing = false;
@@ -59,13 +62,8 @@ private:
     char text_[4096];
 };
 
-struct Outcome {
-    int exitCode;
-    std::string out, err;
-};
-
 // The tool with the allocations after the first `allowed` failing.
-Outcome RunFailingAfter(const std::vector<const char*>& args, long allowed) {
+Result RunFailingAfter(const std::vector<const char*>& args, long allowed) {
     FixedBuffer outBuffer, errBuffer;
     std::ostream out(&outBuffer), err(&errBuffer);
     allocationsLeft = allowed;
@@ -76,17 +74,18 @@ Outcome RunFailingAfter(const std::vector<const char*>& args, long allowed) {
     return {exitCode, outBuffer.Text(), errBuffer.Text()};
 }
 
-TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothingWritten) {
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / "layout-out-of-memory";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string list = (folder / "list.txt").string();
+class LayoutOutOfMemoryTest : public FolderPerTest {
+protected:
+    LayoutOutOfMemoryTest() : FolderPerTest("layout-out-of-memory-") {}
+};
+
+TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothingWritten) {
+    const std::string list = PathOf("list.txt");
     {
         std::ofstream file(list);
         file << "30x20x3\n7x3x9\n64x2\n";
     }
-    const std::string picture = (folder / "out").string();
+    const std::string picture = PathOf("out");
     const std::vector<std::vector<const char*>> runs = {
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--png", picture.c_str()},
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--svg", picture.c_str(),
@@ -106,23 +105,22 @@ TEST(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothing
         }
         SCOPED_TRACE(line);
         // Counted once in full; then failing at each allocation in turn.
-        const Outcome whole = RunFailingAfter(args, -1);
+        const Result whole = RunFailingAfter(args, -1);
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
         const long total = allocationsMade;
         std::filesystem::remove(picture);
         ASSERT_GT(total, 0);
         for (long allowed = 0; allowed < total; ++allowed) {
             SCOPED_TRACE(allowed);
-            const Outcome failed = RunFailingAfter(args, allowed);
+            const Result failed = RunFailingAfter(args, allowed);
             ASSERT_EQ(failed.exitCode, 1) << failed.err;
             ASSERT_EQ(failed.err.rfind("morvane-layout: out of memory", 0), 0u) << failed.err;
             ASSERT_EQ(failed.out, "");
-            ASSERT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder),
+            ASSERT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder_),
                                                          std::filesystem::directory_iterator()),
                       std::vector<std::filesystem::path>{list});
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -20,9 +21,12 @@
 #include "RandomSource.h"
 #include "ReadPng.h"
 #include "Render.h"
+#include "RunLayout.h"
 
 #ifdef MORVANE_HAVE_GIF
 #include <gif_lib.h>
+
+#include "ReadGifMovie.h"
 #endif
 #ifdef _WIN32
 #include <windows.h>
@@ -33,20 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result RunTool(std::vector<const char*> args, const LayoutTerminal& terminal = {}) {
-    args.insert(args.begin(), "morvane-layout");
-    std::ostringstream out, err;
-    const int exitCode =
-        RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err, terminal);
-    return {exitCode, out.str(), err.str()};
-}
 
 // The pictures of generations 1 to `count` from seed 0, as the program
 // shows them.
@@ -72,17 +62,9 @@ LayoutTerminal SlowTerminal(bool errIsTerminal, bool outIsTerminal) {
     return terminal;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
     const struct {
-        std::vector<const char*> args;
+        std::vector<std::string> args;
         const char* problem;
     } cases[] = {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -135,18 +117,12 @@ TEST(LayoutToolTest, BadInputIsRefusedWithUsage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
-        const Result result = RunTool(c.args);
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_EQ(result.out, "");
-        const std::vector<std::string> lines = Lines(result.err);
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_NE(lines[0].find(c.problem), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[1].rfind("usage: morvane-layout", 0), 0u) << lines[1];
+        ExpectRefusedWithUsage(RunLayout(c.args), c.problem);
     }
 }
 
 TEST(LayoutToolTest, HelpAndVersionGoToStdoutAndSucceed) {
-    const Result help = RunTool({"--help"});
+    const Result help = RunLayout({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: morvane-layout", 0), 0u) << help.out;
@@ -154,28 +130,28 @@ TEST(LayoutToolTest, HelpAndVersionGoToStdoutAndSucceed) {
         EXPECT_NE(help.out.find(std::string("  ") + option + ' '), std::string::npos) << option;
     }
 
-    const Result version = RunTool({"--version"});
+    const Result version = RunLayout({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, "morvane-layout " MORVANE_PROJECT_VERSION "\n");
 
     // Asked for, they win over what else is on the line, and write nothing else.
-    EXPECT_EQ(RunTool({"--png", "never-written.png", "--help"}).out, help.out);
+    EXPECT_EQ(RunLayout({"--png", "never-written.png", "--help"}).out, help.out);
     EXPECT_FALSE(fs::exists("never-written.png"));
-    EXPECT_EQ(RunTool({"--generations", "3", "--version"}).out, version.out);
+    EXPECT_EQ(RunLayout({"--generations", "3", "--version"}).out, version.out);
 }
 
 TEST(LayoutToolTest, ValuesMayFollowAnEqualsSign) {
     const struct {
-        std::vector<const char*> joined, apart;
+        std::vector<std::string> joined, apart;
     } cases[] = {
         {{"--generations=2", "--csv"}, {"--generations", "2", "--csv"}},
         {{"--seed=7", "--generations=2"}, {"--seed", "7", "--generations", "2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.joined[0]);
-        const Result joined = RunTool(c.joined);
-        const Result apart = RunTool(c.apart);
+        const Result joined = RunLayout(c.joined);
+        const Result apart = RunLayout(c.apart);
         ASSERT_EQ(joined.exitCode, 0) << joined.err;
         EXPECT_EQ(joined.out, apart.out);
         EXPECT_FALSE(joined.out.empty());
@@ -183,7 +159,7 @@ TEST(LayoutToolTest, ValuesMayFollowAnEqualsSign) {
 }
 
 TEST(LayoutToolTest, CsvRowsAreTheProgramsGenerations) {
-    const Result result = RunTool({"--generations", "3", "--csv"});
+    const Result result = RunLayout({"--generations", "3", "--csv"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
@@ -214,15 +190,15 @@ TEST(LayoutToolTest, CsvRowsAreTheProgramsGenerations) {
 }
 
 TEST(LayoutToolTest, SeedOptionChangesTheSequence) {
-    const Result zero = RunTool({"--csv", "--seed", "0"});
-    const Result byDefault = RunTool({"--csv"});
-    const Result other = RunTool({"--csv", "--seed", "1"});
+    const Result zero = RunLayout({"--csv", "--seed", "0"});
+    const Result byDefault = RunLayout({"--csv"});
+    const Result other = RunLayout({"--csv", "--seed", "1"});
     EXPECT_EQ(zero.out, byDefault.out);
     EXPECT_NE(zero.out, other.out);
 }
 
 TEST(LayoutToolTest, TextSummarisesEachGeneration) {
-    const Result result = RunTool({"--generations", "2"});
+    const Result result = RunLayout({"--generations", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.out);
 
@@ -276,7 +252,7 @@ TEST(LayoutToolTest, TextSummarisesEachGeneration) {
 
 TEST(LayoutToolTest, PngShowsTheChosenGeneration) {
     const std::string path = ::testing::TempDir() + "morvane-layout-test.png";
-    const Result result = RunTool({"--png", path.c_str(), "--generation", "2"});
+    const Result result = RunLayout({"--png", path, "--generation", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
 
@@ -319,7 +295,7 @@ TEST_F(LayoutToolFiles, ImageThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFil
     for (const char* format : formats) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(format) + " " + c.path);
-            const Result result = RunTool({format, c.path.c_str()});
+            const Result result = RunLayout({format, c.path});
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err,
@@ -396,16 +372,16 @@ TEST_F(LayoutToolFiles, DocumentedMaximaAreAccepted) {
     ASSERT_TRUE(sequence.Start(100000, 4294967295u));
     EXPECT_TRUE(written == RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
     ASSERT_TRUE(sequence.Start(100000, 0));
-    ASSERT_EQ(RunTool({"--png", image.c_str(), "--generation=100000"}).exitCode, 0);
+    ASSERT_EQ(RunLayout({"--png", image, "--generation=100000"}).exitCode, 0);
     EXPECT_TRUE(ReadPng(image, width, height) ==
                 RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
 }
 
 TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
-    const Result plain = RunTool({"--generations", "5", "--csv"});
+    const Result plain = RunLayout({"--generations", "5", "--csv"});
     const struct {
         bool errIsTerminal, outIsTerminal;
-        std::vector<const char*> args;
+        std::vector<std::string> args;
         bool shown;
     } cases[] = {
         {false, false, {"--generations", "5", "--csv"}, false},
@@ -422,12 +398,12 @@ TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
     };
     const std::string image = ::testing::TempDir() + "layout-progress-image";
     for (auto c : cases) {
-        if (c.args[1][0] == '\0') {
-            c.args[1] = image.c_str();
+        if (c.args[1].empty()) {
+            c.args[1] = image;
         }
-        SCOPED_TRACE(std::string(c.args[0]) + " on a terminal: " + (c.errIsTerminal ? "err " : "") +
+        SCOPED_TRACE(c.args[0] + " on a terminal: " + (c.errIsTerminal ? "err " : "") +
                      (c.outIsTerminal ? "out" : ""));
-        const Result result = RunTool(c.args, SlowTerminal(c.errIsTerminal, c.outIsTerminal));
+        const Result result = RunLayout(c.args, std::nullopt, SlowTerminal(c.errIsTerminal, c.outIsTerminal));
         std::remove(image.c_str());
         ASSERT_EQ(result.exitCode, 0) << result.err;
         if (c.shown) {
@@ -436,7 +412,7 @@ TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
         } else {
             EXPECT_EQ(result.err, "");
         }
-        if (std::string(c.args[0]) == "--generations" && c.args.size() == 3) {
+        if (c.args[0] == "--generations" && c.args.size() == 3) {
             EXPECT_EQ(result.out, plain.out);
         }
     }
@@ -472,7 +448,7 @@ TEST_F(LayoutToolFiles, WindowsToolTakesUnicodeFileNames) {
     ASSERT_TRUE(fs::exists(target));
     // The picture of generation 2, byte for byte as one written by RunLayoutTool.
     const std::string named = PathOf("named.png");
-    ASSERT_EQ(RunTool({"--png", named.c_str(), "--generation", "2"}).exitCode, 0);
+    ASSERT_EQ(RunLayout({"--png", named, "--generation", "2"}).exitCode, 0);
     std::ifstream in(target, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ifstream expectedIn(named, std::ios::binary);
@@ -486,24 +462,15 @@ TEST_F(LayoutToolFiles, WindowsToolTakesUnicodeFileNames) {
 
 #ifdef MORVANE_HAVE_GIF
 
-struct GifCloser {
-    void operator()(GifFileType* gif) const {
-        int ignored = 0;
-        DGifCloseFile(gif, &ignored);
-    }
-};
-
 TEST_F(LayoutToolFiles, GifPlaysTheFirstTenGenerationsPixelForPixel) {
     const std::string path = PathOf("live.gif");
-    const Result result = RunTool({"--gif", path.c_str()});
+    const Result result = RunLayout({"--gif", path});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
 
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << GifErrorString(gif->Error);
+    const SlurpedGif gif = SlurpGif(path);
+    ASSERT_NE(gif, nullptr);
     EXPECT_EQ(gif->SWidth, 512);
     EXPECT_EQ(gif->SHeight, 512);
     ASSERT_EQ(gif->ImageCount, 10);
@@ -546,11 +513,9 @@ TEST_F(LayoutToolFiles, GifPlaysTheFirstTenGenerationsPixelForPixel) {
 
 TEST_F(LayoutToolFiles, GifOfAnotherSeedAndLength) {
     const std::string path = PathOf("other.gif");
-    ASSERT_EQ(RunTool({"--gif", path.c_str(), "--generations", "2", "--seed", "7"}).exitCode, 0);
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+    ASSERT_EQ(RunLayout({"--gif", path, "--generations", "2", "--seed", "7"}).exitCode, 0);
+    const SlurpedGif gif = SlurpGif(path);
     ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK);
     EXPECT_EQ(gif->ImageCount, 2);
 }
 
@@ -558,7 +523,7 @@ TEST_F(LayoutToolFiles, GifOfAnotherSeedAndLength) {
 
 TEST_F(LayoutToolFiles, GifIsRefusedWithoutGiflib) {
     const std::string path = PathOf("live.gif");
-    const Result result = RunTool({"--gif", path.c_str()});
+    const Result result = RunLayout({"--gif", path});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("morvane-layout: --gif is not available in this build: ", 0), 0u)
