@@ -1,7 +1,8 @@
-// The program's operator new and delete (ProgramHeap.cpp, linked into this
-// binary as into Morvane.exe): blocks aligned, whole and reused by size, and
-// an exhausted heap calls the new-handler and raises std::bad_alloc, also in
-// the middle of a packing, and the packing tree is given back.
+// The programs' operator new and delete (ProgramHeap.cpp, linked into this
+// binary as into the programs): blocks aligned, whole and reused by size, a
+// freed tree's room carved again in order, and an exhausted heap calls the
+// new-handler and raises std::bad_alloc, also in the middle of a packing,
+// and the packing tree is given back.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,16 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
 
 #include "PackNode.h"
 #include "Packing.h"
@@ -28,9 +37,9 @@ void GiveUp() {
 TEST(ProgramHeapTest, AFailedAllocationCallsTheNewHandlerThenThrows) {
     newHandlerCalls = 0;
     std::set_new_handler(GiveUp);
-    // More than a 32-bit process can ever hold; volatile, so that the
-    // compiler does not refuse the size.
-    volatile std::size_t huge = 0xF0000000;
+    // More than any process can hold (0xF0000000 on a 32-bit system);
+    // volatile, so that the compiler does not refuse the size.
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 0x0FFFFFFF;
     EXPECT_THROW(static_cast<void>(::operator new(huge)), std::bad_alloc);
     EXPECT_EQ(newHandlerCalls, 1);
     std::set_new_handler(nullptr);
@@ -100,6 +109,43 @@ TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
     }
 }
 
+// Once none of a size's blocks is in use, its room is carved again from the
+// start, in the same order, whatever order the blocks were freed in: a
+// list of freed blocks would give the last one freed first.
+TEST(ProgramHeapTest, AFreedSizeIsCarvedAgainInTheSameOrder) {
+    // A size of which nothing else in this binary holds a block (GoogleTest
+    // keeps some of 233 to 248 bytes), and more blocks than one chunk has.
+    constexpr std::size_t kSize = 200;
+    constexpr std::size_t kBlocks = 600;
+    std::vector<void*> carved(kBlocks);
+    const auto allocateAll = [&carved] {
+        for (void*& block : carved) {
+            block = ::operator new(kSize);
+        }
+    };
+    // Every third from the start, then the rest from the end.
+    const auto freeAllScrambled = [&carved] {
+        for (std::size_t i = 0; i < kBlocks; i += 3) {
+            ::operator delete(carved[i]);
+        }
+        for (std::size_t i = kBlocks; i-- > 0;) {
+            if (i % 3 != 0) {
+                ::operator delete(carved[i]);
+            }
+        }
+    };
+    allocateAll();
+    freeAllScrambled();
+    allocateAll();
+    const std::vector<void*> again = carved;
+    freeAllScrambled();
+    allocateAll();
+    EXPECT_EQ(carved, again);
+    for (void* block : carved) {
+        ::operator delete(block);
+    }
+}
+
 // A scripted run of news and deletes over several sizes, the node's among
 // them, each size emptied now and then: no block given may overlap one still
 // held, which a wrong count of the blocks in use would show.
@@ -159,6 +205,33 @@ struct Block {
 // takes from the heap to carve.
 constexpr std::size_t kUnpooled = 1024;
 
+#ifdef _WIN32
+// A 32-bit process: its address space is small enough to use up.
+class AddressSpaceLimit {};
+#else
+// Bounds the address space a little above what the process maps now, so
+// that taking everything ends soon; lifted again when it goes.
+class AddressSpaceLimit {
+public:
+    AddressSpaceLimit() {
+        getrlimit(RLIMIT_AS, &before_);
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlimit bounded{pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256 << 20),
+                             before_.rlim_max};
+        bounded_ = pages > 0 && setrlimit(RLIMIT_AS, &bounded) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &before_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool Bounded() const { return bounded_; }
+
+private:
+    rlimit before_{};
+    bool bounded_ = false;
+};
+#endif
+
 // Takes every block of at least kUnpooled bytes that the address space still
 // gives, largest first: what is left can hold no new pool chunk.
 void TakeEverything(std::vector<Block>& held) {
@@ -192,6 +265,10 @@ int CountBlocks(std::vector<void*>& scratch, std::size_t size) {
 }
 
 TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
+    const AddressSpaceLimit limit;
+#ifndef _WIN32
+    ASSERT_TRUE(limit.Bounded());
+#endif
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
@@ -247,6 +324,10 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
 }
 
 TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
+    const AddressSpaceLimit limit;
+#ifndef _WIN32
+    ASSERT_TRUE(limit.Bounded());
+#endif
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
