@@ -109,41 +109,39 @@ TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
     }
 }
 
-// Once none of a size's blocks is in use, its room is carved again from the
-// start, in the same order, whatever order the blocks were freed in: a
-// list of freed blocks would give the last one freed first.
-TEST(ProgramHeapTest, AFreedSizeIsCarvedAgainInTheSameOrder) {
-    // A size of which nothing else in this binary holds a block (GoogleTest
-    // keeps some of 233 to 248 bytes), and more blocks than one chunk has.
-    constexpr std::size_t kSize = 200;
-    constexpr std::size_t kBlocks = 600;
-    std::vector<void*> carved(kBlocks);
-    const auto allocateAll = [&carved] {
-        for (void*& block : carved) {
-            block = ::operator new(kSize);
-        }
-    };
+// Freed blocks are given again lowest first, in the order they were first
+// given, whatever order they were freed in and though one of them is still
+// held: a list of freed blocks would give the last one freed first.
+TEST(ProgramHeapTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
+    // More nodes than one chunk holds.
+    constexpr std::size_t kBlocks = 2000;
+    constexpr std::size_t kHeld = 700;
+    std::vector<void*> first(kBlocks);
+    for (void*& block : first) {
+        block = ::operator new(sizeof(PackNode));
+    }
     // Every third from the start, then the rest from the end.
-    const auto freeAllScrambled = [&carved] {
-        for (std::size_t i = 0; i < kBlocks; i += 3) {
-            ::operator delete(carved[i]);
+    for (std::size_t i = 0; i < kBlocks; i += 3) {
+        if (i != kHeld) {
+            ::operator delete(first[i]);
         }
-        for (std::size_t i = kBlocks; i-- > 0;) {
-            if (i % 3 != 0) {
-                ::operator delete(carved[i]);
-            }
+    }
+    for (std::size_t i = kBlocks; i-- > 0;) {
+        if (i % 3 != 0 && i != kHeld) {
+            ::operator delete(first[i]);
         }
-    };
-    allocateAll();
-    freeAllScrambled();
-    allocateAll();
-    const std::vector<void*> again = carved;
-    freeAllScrambled();
-    allocateAll();
-    EXPECT_EQ(carved, again);
-    for (void* block : carved) {
+    }
+    std::vector<void*> expected = first;
+    expected.erase(expected.begin() + kHeld);
+    std::vector<void*> again(kBlocks - 1);
+    for (void*& block : again) {
+        block = ::operator new(sizeof(PackNode));
+    }
+    EXPECT_EQ(again, expected);
+    for (void* block : again) {
         ::operator delete(block);
     }
+    ::operator delete(first[kHeld]);
 }
 
 // A scripted run of news and deletes over several sizes, the node's among
@@ -207,7 +205,10 @@ constexpr std::size_t kUnpooled = 1024;
 
 #ifdef _WIN32
 // A 32-bit process: its address space is small enough to use up.
-class AddressSpaceLimit {};
+class AddressSpaceLimit {
+public:
+    bool Bounded() const { return true; }
+};
 #else
 // Bounds the address space a little above what the process maps now, so
 // that taking everything ends soon; lifted again when it goes.
@@ -266,9 +267,7 @@ int CountBlocks(std::vector<void*>& scratch, std::size_t size) {
 
 TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     const AddressSpaceLimit limit;
-#ifndef _WIN32
     ASSERT_TRUE(limit.Bounded());
-#endif
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
@@ -276,25 +275,30 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     // no check runs until it has been given back.
     std::vector<Block> held;
     held.reserve(1 << 16);
+    std::vector<void*> nodes;
+    nodes.reserve(1 << 16);
     std::vector<void*> scratch;
     scratch.reserve(1 << 16);
+    // Some hundreds of the 2,342 nodes that generation 1 takes: the room
+    // left once everything else is taken.
+    constexpr int kRoom = 500;
+    std::vector<void*> room(kRoom);
+    for (void*& node : room) {
+        node = ::operator new(sizeof(PackNode));
+    }
 
     TakeEverything(held);
-    // Room for nodes again, but just enough: the smallest blocks are given
-    // back until a node can be made, which takes one chunk for the nodes'
-    // size, and the rest of the room is taken again.
+    // The nodes' chunks and any room for more of them.
     for (;;) {
         void* node = ::operator new(sizeof(PackNode), std::nothrow);
-        if (node != nullptr) {
-            ::operator delete(node);
+        if (node == nullptr) {
             break;
         }
-        ASSERT_FALSE(held.empty());
-        ::operator delete(held.back().memory);
-        held.pop_back();
+        nodes.push_back(node);
     }
-    TakeEverything(held);
-    // Some hundreds of the 2,342 nodes that generation 1 takes.
+    for (void* node : room) {
+        ::operator delete(node);
+    }
     const int nodesBefore = CountBlocks(scratch, sizeof(PackNode));
     newHandlerCalls = 0;
     std::set_new_handler(GiveUp);
@@ -306,17 +310,20 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     }
     std::set_new_handler(nullptr);
     const int nodesAfter = CountBlocks(scratch, sizeof(PackNode));
+    for (void* node : nodes) {
+        ::operator delete(node);
+    }
     for (const Block& block : held) {
         ::operator delete(block.memory);
     }
     held.clear();
 
+    EXPECT_LT(nodes.size(), nodes.capacity());
+    EXPECT_EQ(nodesBefore, kRoom);
     EXPECT_TRUE(threw);
     EXPECT_EQ(newHandlerCalls, 1);
-    EXPECT_GT(nodesBefore, 100);
-    EXPECT_LT(nodesBefore, 2342);
     // Every node made before the failure was freed again.
-    EXPECT_GE(nodesAfter, nodesBefore);
+    EXPECT_EQ(nodesAfter, kRoom);
     // And the heap serves a whole generation once the rest is back.
     PackRectList again;
     RandomSource::Seed(0);
@@ -325,9 +332,7 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
 
 TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
     const AddressSpaceLimit limit;
-#ifndef _WIN32
     ASSERT_TRUE(limit.Bounded());
-#endif
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
