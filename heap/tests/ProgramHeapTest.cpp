@@ -1,7 +1,8 @@
-// The program's operator new and delete (ProgramHeap.cpp, linked into this
-// binary as into Morvane.exe): blocks aligned, whole and reused by size, and
-// an exhausted heap calls the new-handler and raises std::bad_alloc, also in
-// the middle of a packing, and the packing tree is given back.
+// The programs' operator new and delete (ProgramHeap.cpp, linked into this
+// binary as into the programs): blocks aligned, whole and reused by size, a
+// freed tree's room carved again in order, and an exhausted heap calls the
+// new-handler and raises std::bad_alloc, also in the middle of a packing,
+// and the packing tree is given back.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,16 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
 
 #include "PackNode.h"
 #include "Packing.h"
@@ -28,9 +37,9 @@ void GiveUp() {
 TEST(ProgramHeapTest, AFailedAllocationCallsTheNewHandlerThenThrows) {
     newHandlerCalls = 0;
     std::set_new_handler(GiveUp);
-    // More than a 32-bit process can ever hold; volatile, so that the
-    // compiler does not refuse the size.
-    volatile std::size_t huge = 0xF0000000;
+    // More than any process can hold (0xF0000000 on a 32-bit system);
+    // volatile, so that the compiler does not refuse the size.
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 0x0FFFFFFF;
     EXPECT_THROW(static_cast<void>(::operator new(huge)), std::bad_alloc);
     EXPECT_EQ(newHandlerCalls, 1);
     std::set_new_handler(nullptr);
@@ -100,6 +109,41 @@ TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
     }
 }
 
+// Freed blocks are given again lowest first, in the order they were first
+// given, whatever order they were freed in and though one of them is still
+// held: a list of freed blocks would give the last one freed first.
+TEST(ProgramHeapTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
+    // More nodes than one chunk holds.
+    constexpr std::size_t kBlocks = 2000;
+    constexpr std::size_t kHeld = 700;
+    std::vector<void*> first(kBlocks);
+    for (void*& block : first) {
+        block = ::operator new(sizeof(PackNode));
+    }
+    // Every third from the start, then the rest from the end.
+    for (std::size_t i = 0; i < kBlocks; i += 3) {
+        if (i != kHeld) {
+            ::operator delete(first[i]);
+        }
+    }
+    for (std::size_t i = kBlocks; i-- > 0;) {
+        if (i % 3 != 0 && i != kHeld) {
+            ::operator delete(first[i]);
+        }
+    }
+    std::vector<void*> expected = first;
+    expected.erase(expected.begin() + kHeld);
+    std::vector<void*> again(kBlocks - 1);
+    for (void*& block : again) {
+        block = ::operator new(sizeof(PackNode));
+    }
+    EXPECT_EQ(again, expected);
+    for (void* block : again) {
+        ::operator delete(block);
+    }
+    ::operator delete(first[kHeld]);
+}
+
 // A scripted run of news and deletes over several sizes, the node's among
 // them, each size emptied now and then: no block given may overlap one still
 // held, which a wrong count of the blocks in use would show.
@@ -159,6 +203,36 @@ struct Block {
 // takes from the heap to carve.
 constexpr std::size_t kUnpooled = 1024;
 
+#ifdef _WIN32
+// A 32-bit process: its address space is small enough to use up.
+class AddressSpaceLimit {
+public:
+    bool Bounded() const { return true; }
+};
+#else
+// Bounds the address space a little above what the process maps now, so
+// that taking everything ends soon; lifted again when it goes.
+class AddressSpaceLimit {
+public:
+    AddressSpaceLimit() {
+        getrlimit(RLIMIT_AS, &before_);
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlimit bounded{pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256 << 20),
+                             before_.rlim_max};
+        bounded_ = pages > 0 && setrlimit(RLIMIT_AS, &bounded) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &before_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool Bounded() const { return bounded_; }
+
+private:
+    rlimit before_{};
+    bool bounded_ = false;
+};
+#endif
+
 // Takes every block of at least kUnpooled bytes that the address space still
 // gives, largest first: what is left can hold no new pool chunk.
 void TakeEverything(std::vector<Block>& held) {
@@ -192,6 +266,8 @@ int CountBlocks(std::vector<void*>& scratch, std::size_t size) {
 }
 
 TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.Bounded());
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
@@ -199,25 +275,30 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     // no check runs until it has been given back.
     std::vector<Block> held;
     held.reserve(1 << 16);
+    std::vector<void*> nodes;
+    nodes.reserve(1 << 16);
     std::vector<void*> scratch;
     scratch.reserve(1 << 16);
+    // Some hundreds of the 2,342 nodes that generation 1 takes: the room
+    // left once everything else is taken.
+    constexpr int kRoom = 500;
+    std::vector<void*> room(kRoom);
+    for (void*& node : room) {
+        node = ::operator new(sizeof(PackNode));
+    }
 
     TakeEverything(held);
-    // Room for nodes again, but just enough: the smallest blocks are given
-    // back until a node can be made, which takes one chunk for the nodes'
-    // size, and the rest of the room is taken again.
+    // The nodes' chunks and any room for more of them.
     for (;;) {
         void* node = ::operator new(sizeof(PackNode), std::nothrow);
-        if (node != nullptr) {
-            ::operator delete(node);
+        if (node == nullptr) {
             break;
         }
-        ASSERT_FALSE(held.empty());
-        ::operator delete(held.back().memory);
-        held.pop_back();
+        nodes.push_back(node);
     }
-    TakeEverything(held);
-    // Some hundreds of the 2,342 nodes that generation 1 takes.
+    for (void* node : room) {
+        ::operator delete(node);
+    }
     const int nodesBefore = CountBlocks(scratch, sizeof(PackNode));
     newHandlerCalls = 0;
     std::set_new_handler(GiveUp);
@@ -229,17 +310,20 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     }
     std::set_new_handler(nullptr);
     const int nodesAfter = CountBlocks(scratch, sizeof(PackNode));
+    for (void* node : nodes) {
+        ::operator delete(node);
+    }
     for (const Block& block : held) {
         ::operator delete(block.memory);
     }
     held.clear();
 
+    EXPECT_LT(nodes.size(), nodes.capacity());
+    EXPECT_EQ(nodesBefore, kRoom);
     EXPECT_TRUE(threw);
     EXPECT_EQ(newHandlerCalls, 1);
-    EXPECT_GT(nodesBefore, 100);
-    EXPECT_LT(nodesBefore, 2342);
     // Every node made before the failure was freed again.
-    EXPECT_GE(nodesAfter, nodesBefore);
+    EXPECT_EQ(nodesAfter, kRoom);
     // And the heap serves a whole generation once the rest is back.
     PackRectList again;
     RandomSource::Seed(0);
@@ -247,6 +331,8 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
 }
 
 TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
+    const AddressSpaceLimit limit;
+    ASSERT_TRUE(limit.Bounded());
     RandomSource::Seed(0);
     PackRectList list;
     FillRandomRects(list);
