@@ -265,12 +265,21 @@ int CountBlocks(std::vector<void*>& scratch, std::size_t size) {
     return count;
 }
 
-TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
-    const AddressSpaceLimit limit;
-    ASSERT_TRUE(limit.Bounded());
-    RandomSource::Seed(0);
+// Generation 1's list, made while the address space is bounded so that
+// the heap can be used up.
+class ExhaustedProgramHeapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(limit.Bounded());
+        RandomSource::Seed(0);
+        FillRandomRects(list);
+    }
+
+    const AddressSpaceLimit limit{};
     PackRectList list;
-    FillRandomRects(list);
+};
+
+TEST_F(ExhaustedProgramHeapTest, PackRectsThrowsAndGivesTheTreeBack) {
     // Everything needed while the heap is exhausted is allocated before:
     // no check runs until it has been given back.
     std::vector<Block> held;
@@ -330,12 +339,7 @@ TEST(ProgramHeapTest, PackRectsOnAnExhaustedHeapThrowsAndGivesTheTreeBack) {
     EXPECT_NO_THROW(GenerateRects(again));
 }
 
-TEST(ProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
-    const AddressSpaceLimit limit;
-    ASSERT_TRUE(limit.Bounded());
-    RandomSource::Seed(0);
-    PackRectList list;
-    FillRandomRects(list);
+TEST_F(ExhaustedProgramHeapTest, AFreedTreeIsRoomEnoughForTheNextOne) {
     PackRectList first = list;
     PackRectList second = list;
     std::vector<Block> held;
