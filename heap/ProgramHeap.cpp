@@ -17,6 +17,7 @@
 #include <windows.h>
 #endif
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,15 @@ constexpr std::size_t BlocksPerChunk(std::size_t sizeClass) {
 }
 static_assert(BlocksPerChunk(0) <= kMostBlocks);
 static_assert(BlocksPerChunk(kSizeClasses - 1) >= 64);
+// Per size, the words of a chunk's bitmap that hold blocks: a table, so
+// that a new divides nothing.
+constexpr auto kBitmapWords = [] {
+    std::array<std::size_t, kSizeClasses> words{};
+    for (std::size_t sizeClass = 0; sizeClass < kSizeClasses; ++sizeClass) {
+        words[sizeClass] = (BlocksPerChunk(sizeClass) + kWordBits - 1) / kWordBits;
+    }
+    return words;
+}();
 
 struct SizeClass {
     Chunk* firstChunk = nullptr;
@@ -163,7 +173,7 @@ void* Allocate(std::size_t bytes) {
                 return nullptr;
             }
         }
-        const std::size_t words = (BlocksPerChunk(sizeClass) + kWordBits - 1) / kWordBits;
+        const std::size_t words = kBitmapWords[sizeClass];
         for (;;) {
             for (; size.word < words; ++size.word) {
                 Word& free = size.chunk->free[size.word];
