@@ -1,5 +1,5 @@
-// The programs' operator new and delete: Morvane.exe's, the page's and the
-// native tool's. Each packing node is one new and one delete, some two
+// The programs' operator new and delete: Morvane.exe's, the page's and
+// morvane-layout's. Each packing node is one new and one delete, some two
 // thousand a generation, so the small sizes are served by the program
 // itself, each size from chunks of its own: a new takes the free block of
 // its size at the lowest place, chunk by chunk in the order they were made,
@@ -9,7 +9,7 @@
 // still held: the processor streams that memory in ahead of the writes,
 // where a list of freed blocks would be followed block by block through
 // memory that has left the cache in the second between two generations.
-// Neither touches a free block's memory. Chunks stay with the program once
+// Neither reads a free block's memory. Chunks stay with the program once
 // made; larger sizes go to the system's heap (a private Win32 heap on
 // Windows, malloc elsewhere). The programs have one thread each, so nothing
 // here locks, nor does the Win32 heap (HEAP_NO_SERIALIZE).
@@ -79,7 +79,6 @@ constexpr auto kBitmapWords = [] {
 }();
 
 struct SizeClass {
-    Chunk* firstChunk = nullptr;
     Chunk* lastChunk = nullptr;
     // No block before this word of this chunk is free.
     Chunk* chunk = nullptr;
@@ -148,7 +147,9 @@ Chunk* AddChunk(SizeClass& size, std::size_t sizeClass) {
     if (blocks % kWordBits != 0) {
         chunk->free[blocks / kWordBits] = (Word{1} << (blocks % kWordBits)) - 1;
     }
-    (size.lastChunk != nullptr ? size.lastChunk->next : size.firstChunk) = chunk;
+    if (size.lastChunk != nullptr) {
+        size.lastChunk->next = chunk;
+    }
     size.lastChunk = chunk;
     return chunk;
 }

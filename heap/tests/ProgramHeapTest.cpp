@@ -1,6 +1,6 @@
 // The programs' operator new and delete (ProgramHeap.cpp, linked into this
 // binary as into the programs): blocks aligned, whole and reused by size, a
-// freed tree's room carved again in order, and an exhausted heap calls the
+// freed tree's room given again in order, and an exhausted heap calls the
 // new-handler and raises std::bad_alloc, also in the middle of a packing,
 // and the packing tree is given back.
 
@@ -85,7 +85,7 @@ std::uintptr_t Address(const void* memory) {
 }
 
 TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
-    // A tree's nodes freed in one order come back in the reverse one.
+    // Freed in either order, nodes come back lowest first.
     const std::uintptr_t first = Address(::operator new(sizeof(PackNode)));
     const std::uintptr_t second = Address(::operator new(sizeof(PackNode)));
     const std::uintptr_t third = Address(::operator new(sizeof(PackNode)));
@@ -146,7 +146,7 @@ TEST(ProgramHeapTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
 
 // A scripted run of news and deletes over several sizes, the node's among
 // them, each size emptied now and then: no block given may overlap one still
-// held, which a wrong count of the blocks in use would show.
+// held, which a wrong bit of a chunk's free blocks would show.
 TEST(ProgramHeapTest, NoBlockIsGivenWhileItIsHeld) {
     constexpr std::size_t kRunSizes[] = {8, 24, sizeof(PackNode), 200, 600};
     struct Held {
@@ -199,8 +199,7 @@ struct Block {
     std::size_t size;
 };
 
-// Larger than any size the heap pools, smaller than any block the pool
-// takes from the heap to carve.
+// Larger than any size the heap pools, smaller than its chunks.
 constexpr std::size_t kUnpooled = 1024;
 
 #ifdef _WIN32
@@ -234,7 +233,8 @@ private:
 #endif
 
 // Takes every block of at least kUnpooled bytes that the address space still
-// gives, largest first: what is left can hold no new pool chunk.
+// gives, largest first. Holes too small for the system's heap may still
+// hold a chunk.
 void TakeEverything(std::vector<Block>& held) {
     for (std::size_t block = std::size_t{1} << 26; block >= kUnpooled; block /= 2) {
         while (held.size() < held.capacity()) {
