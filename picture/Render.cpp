@@ -1,22 +1,47 @@
 #include "Render.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Positions are signed 32-bit: no square reaches further.
 constexpr std::int64_t kFurthest = 0x7FFFFFFF;
 
-// A row at a time, so that each run of equal bytes is one memset rather
-// than a store per pixel.
+// Each row of a run of `width` equal bytes (at least kStore) as stores of
+// kStore bytes, the last one overlapping the one before it where the width
+// is no multiple of it.
+template <std::size_t kStore>
+void FillRows(std::uint8_t* row, std::size_t stride, std::size_t width, std::uint32_t height,
+              const std::uint8_t (&pattern)[16]) {
+    for (std::uint32_t y = 0; y < height; ++y, row += stride) {
+        for (std::size_t at = 0; at + kStore < width; at += kStore) {
+            std::memcpy(row + at, pattern, kStore);
+        }
+        std::memcpy(row + width - kStore, pattern, kStore);
+    }
+}
+
+// A generation's rectangles are some 11,000 rows of 4 to 34 pixels, where a
+// memset call per row costs more than its stores: the widest store that
+// fits instead, chosen once per rectangle.
 void Fill(std::vector<std::uint8_t>& indices, std::int64_t side, const PackRect& area,
           std::uint8_t index) {
     if (area.width == 0) {
         return;
     }
     std::uint8_t* row = indices.data() + static_cast<std::size_t>(area.y * side + area.x);
-    for (std::uint32_t y = 0; y < area.height; ++y, row += side) {
-        std::fill_n(row, area.width, index);
+    const auto stride = static_cast<std::size_t>(side);
+    std::uint8_t pattern[16];
+    std::memset(pattern, index, sizeof pattern);
+    if (area.width >= 16) {
+        FillRows<16>(row, stride, area.width, area.height, pattern);
+    } else if (area.width >= 8) {
+        FillRows<8>(row, stride, area.width, area.height, pattern);
+    } else if (area.width >= 4) {
+        FillRows<4>(row, stride, area.width, area.height, pattern);
+    } else {
+        FillRows<1>(row, stride, area.width, area.height, pattern);
     }
 }
 

@@ -210,6 +210,28 @@ TEST(RenderTest, AViewOfAnySideFirstRectanglesAndOutlinesAfterThem) {
     }
 }
 
+// Rows are filled by stores of several widths, the last one of a row
+// overlapping: every width and offset must cover its pixels, and no others.
+TEST(RenderTest, EveryWidthAndOffsetFillsExactlyItsPixels) {
+    constexpr std::uint32_t kSide = 48;
+    for (std::uint32_t width = 1; width <= 40; ++width) {
+        for (std::int32_t x = 0; x < 5; ++x) {
+            SCOPED_TRACE("width " + std::to_string(width) + " at x " + std::to_string(x));
+            const PackRect rect{width, 3, x + 1, 1};
+            const std::vector<std::uint8_t> indices =
+                RenderGenerationIndices({rect}, 0, {kSide, SIZE_MAX, nullptr});
+            for (std::uint32_t py = 0; py < kSide; ++py) {
+                for (std::uint32_t px = 0; px < kSide; ++px) {
+                    const bool inside = px >= std::uint32_t(rect.x) &&
+                                        px < rect.x + width && py >= 1 && py < 4;
+                    ASSERT_EQ(indices[py * kSide + px], inside ? 0 : kBackgroundIndex)
+                        << "pixel " << px << ", " << py;
+                }
+            }
+        }
+    }
+}
+
 TEST(RenderTest, OutlineEdgesTileTheInsideEdgeOnce) {
     const struct {
         PackRect rect;
