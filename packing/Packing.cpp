@@ -10,6 +10,13 @@ int Scale(int random, int quotient) {
     return random / quotient;
 }
 
+namespace {
+
+// A generation's list and then some: 16 KiB of stack for the sort's buffer.
+constexpr std::size_t kRadixSorted = 1024;
+
+}  // namespace
+
 void PackRects(PackRectList& list, std::uint32_t side) {
     PackRectsSteps(list, side, list.size());
 }
@@ -18,8 +25,8 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                     std::vector<PackRect>* freeLeaves) {
     // Stable, so equal areas keep their list order: the layout then depends
     // on these sources alone, whatever sort a standard library would choose.
-    StableSort(list.begin(), list.end(),
-               [](const PackRect& a, const PackRect& b) { return Area(a) > Area(b); });
+    StableSortByKeyDescending<kRadixSorted>(list.begin(), list.end(),
+                                            [](const PackRect& rect) { return Area(rect); });
 
     // Positions are signed 32-bit: a larger square is packed as the largest
     // one whose every position is representable.

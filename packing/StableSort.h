@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -73,5 +75,54 @@ void StableSort(It first, It last, Less less) {
             merge(merge, first + start, first + start + width,
                   first + std::min(start + 2 * width, size));
         }
+    }
+}
+
+// The order that StableSort gives with `key(a) > key(b)` for 32-bit unsigned
+// keys, by radix passes of a byte each through a buffer of kMost elements on
+// the stack: a few steps per element instead of a comparison per element
+// and level, many of them mispredicted. Only the bytes in which the keys
+// differ take a pass, so small keys cost one or two. Longer ranges, which
+// the buffer cannot take, go to StableSort.
+template <std::size_t kMost, class It, class Key>
+void StableSortByKeyDescending(It first, It last, Key key) {
+    using Value = typename std::iterator_traits<It>::value_type;
+    const auto size = static_cast<std::size_t>(last - first);
+    if (size > kMost) {
+        StableSort(first, last, [&key](const Value& a, const Value& b) { return key(a) > key(b); });
+        return;
+    }
+    // Ascending by the complement is descending by the key, ties in order.
+    const auto sortKey = [&key](const Value& value) {
+        return ~static_cast<std::uint32_t>(key(value));
+    };
+    std::uint32_t anySet = 0;
+    std::uint32_t allSet = 0xFFFFFFFF;
+    for (It i = first; i != last; ++i) {
+        anySet |= sortKey(*i);
+        allSet &= sortKey(*i);
+    }
+    std::array<Value, kMost> buffer;
+    Value* from = &*first;
+    Value* to = buffer.data();
+    for (int shift = 0; shift < 32; shift += 8) {
+        if ((((anySet ^ allSet) >> shift) & 0xFF) == 0) {
+            continue;
+        }
+        std::array<std::uint32_t, 256> places{};
+        for (std::size_t i = 0; i < size; ++i) {
+            ++places[(sortKey(from[i]) >> shift) & 0xFF];
+        }
+        std::uint32_t place = 0;
+        for (std::uint32_t& count : places) {
+            place += std::exchange(count, place);
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            to[places[(sortKey(from[i]) >> shift) & 0xFF]++] = std::move(from[i]);
+        }
+        std::swap(from, to);
+    }
+    if (from != &*first) {
+        std::move(from, from + size, first);
     }
 }

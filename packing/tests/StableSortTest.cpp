@@ -35,6 +35,27 @@ TEST(StableSortTest, MatchesTheStandardStableSortOnRandomLists) {
     }
 }
 
+TEST(StableSortTest, ByKeyDescendingMatchesTheStandardStableSort) {
+    // Up to the buffer's 1024 elements by radix, beyond by merging; keys
+    // that differ in one byte, in several, and in all four.
+    std::mt19937 random(54321);
+    for (int size : {0, 1, 2, 3, 255, 256, 865, 1024, 1025, 3000}) {
+        for (std::uint32_t keys : {1u, 2u, 200u, 70000u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << ", keys " << keys);
+            std::vector<std::pair<std::uint32_t, int>> items;
+            for (int i = 0; i < size; ++i) {
+                items.emplace_back(keys == 0 ? random() : random() % keys, i);
+            }
+            auto expected = items;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            StableSortByKeyDescending<1024>(items.begin(), items.end(),
+                                            [](const auto& item) { return item.first; });
+            EXPECT_EQ(items, expected);
+        }
+    }
+}
+
 TEST(StableSortTest, PackRectsKeepsEqualAreasInListOrder) {
     // Areas 12, 12, 12, 20, 12 with distinct shapes: the 20 goes first and
     // the twelves keep their list order. The square holds them all, so the
