@@ -6,18 +6,6 @@ void RandomSource::Seed(std::uint32_t seed) {
     state = seed;
 }
 
-namespace {
-
-constexpr std::uint32_t kMultiplier = 214013u;
-constexpr std::uint32_t kIncrement = 2531011u;
-
-}  // namespace
-
-int RandomSource::Next() {
-    state = state * kMultiplier + kIncrement;
-    return static_cast<int>((state >> 16) & 0x7FFFu);
-}
-
 void RandomSource::Discard(std::uint64_t count) {
     // One step is the map s -> a s + c; 2^k steps are that map composed
     // with itself k times, so count steps are the composition of the maps

@@ -13,12 +13,19 @@ public:
     static constexpr int kMax = 32767;
 
     static void Seed(std::uint32_t seed);
-    // Advances the state and returns its bits 16 to 30: 0 to kMax.
-    static int Next();
+    // Advances the state and returns its bits 16 to 30: 0 to kMax. Inline:
+    // a generation draws 3,461 times.
+    static int Next() {
+        state = state * kMultiplier + kIncrement;
+        return static_cast<int>((state >> 16) & 0x7FFFu);
+    }
     // Advances the state as `count` calls of Next would, in O(log count)
     // steps: the generations before a wanted one are skipped at once.
     static void Discard(std::uint64_t count);
 
 private:
+    static constexpr std::uint32_t kMultiplier = 214013u;
+    static constexpr std::uint32_t kIncrement = 2531011u;
+
     static std::uint32_t state;
 };
