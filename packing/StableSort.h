@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 // A stable sort that allocates nothing, unlike std::stable_sort, which asks
@@ -103,7 +104,7 @@ void StableSortByKeyDescending(It first, It last, Key key) {
         allSet &= sortKey(*i);
     }
     std::array<Value, kMost> buffer;
-    Value* from = &*first;
+    Value* from = std::to_address(first);
     Value* to = buffer.data();
     for (int shift = 0; shift < 32; shift += 8) {
         if ((((anySet ^ allSet) >> shift) & 0xFF) == 0) {
@@ -122,7 +123,7 @@ void StableSortByKeyDescending(It first, It last, Key key) {
         }
         std::swap(from, to);
     }
-    if (from != &*first) {
+    if (from != std::to_address(first)) {
         std::move(from, from + size, first);
     }
 }
