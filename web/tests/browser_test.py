@@ -54,9 +54,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(site):
-    """Serves `site` until the resources are closed; returns its address."""
-    handler = functools.partial(QuietHandler, directory=site)
+class IsolatedHandler(QuietHandler):
+    """Serves pages cross-origin isolated, where performance.now() reads to
+    microseconds instead of a tenth of a millisecond."""
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
+
+def serve(site, isolated=False):
+    """Serves `site` until the resources are closed; returns its address.
+    Isolated: cross-origin isolated, for timings."""
+    handler = functools.partial(IsolatedHandler if isolated else QuietHandler, directory=site)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()

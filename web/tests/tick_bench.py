@@ -5,9 +5,10 @@ Chromium, for one or more built sites in the same browser, interleaved.
 The page's own timer callback is taken as the page hands it to setInterval
 (a wrapper installed before any script of the page runs) and timed with
 performance.now() in two ways: as the timer calls it, once a second, for
---seconds per repetition (each tick timed alone; the clock is coarsened to
-0.1 ms), and called back to back in batches (a batch's mean kept), where
-caches and the compiled code stay warm. Each figure printed is the median
+--seconds per repetition (each tick timed alone; the pages are served
+cross-origin isolated, so that the clock reads to microseconds rather than
+a tenth of a millisecond), and called back to back in batches (a batch's
+mean kept), where caches and the compiled code stay warm. Each figure printed is the median
 over every tick or batch of every repetition.
 
     tick_bench.py --site build/web/web/site --site /tmp/old/site --work /tmp/bench
@@ -76,7 +77,7 @@ def main():
         browser = browser_test.start_browser(args.chromedriver, args.chromium, args.work)
         browser.cdp("Page.enable")
         browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CAPTURE_TIMER})
-        pages = [browser_test.serve(os.path.abspath(site)) + "index.html"
+        pages = [browser_test.serve(os.path.abspath(site), isolated=True) + "index.html"
                  for site in args.site]
         live = {site: [] for site in args.site}
         times = {site: [] for site in args.site}
@@ -89,6 +90,9 @@ def main():
                     if time.monotonic() > deadline:
                         sys.exit("%s: the page did not start its live view" % site)
                     time.sleep(0.05)
+                if not browser.run("return window.crossOriginIsolated;"):
+                    sys.exit("%s: the page is not cross-origin isolated; its clock "
+                             "would read to 0.1 ms only" % site)
                 time.sleep(args.seconds)
                 ticks = browser.run("return window.__morvaneTimed;")
                 if not ticks:

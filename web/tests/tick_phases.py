@@ -2,8 +2,8 @@
 """Splits the live page's tick into its parts in headless Chromium: the next
 generation, the picture (MorvanePaint), putImageData and the figures below
 the canvas, each timed with performance.now() in a copy of the site whose
-page records them (the clock is coarsened to 0.1 ms, so means say more than
-medians). The ticks are the timer's own, once a second, for --seconds.
+page records them, served cross-origin isolated so that the clock reads to
+microseconds. The ticks are the timer's own, once a second, for --seconds.
 
     tick_phases.py --site build/web/web/site --work /tmp/phases
 """
@@ -65,8 +65,11 @@ def main():
 
     with browser_test.RESOURCES:
         browser = browser_test.start_browser(args.chromedriver, args.chromium, args.work)
-        browser.open(browser_test.serve(site) + "index.html")
+        browser.open(browser_test.serve(site, isolated=True) + "index.html")
         time.sleep(args.seconds)
+        if not browser.run("return window.crossOriginIsolated;"):
+            sys.exit("%s: the page is not cross-origin isolated; its clock would "
+                     "read to 0.1 ms only" % args.site)
         rows = browser.run("return window.__phases || [];")
     # The first ticks run code that is still being compiled.
     rows = rows[2:]
