@@ -1,6 +1,7 @@
 #include "FreeLeafIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "PackNode.h"
@@ -131,9 +132,25 @@ ClassSummary FreeLeafIndex::Summarised(const PackNode& node) {
 #endif
 }
 
+namespace {
+
+// A word at a time: compared as arrays, WebAssembly's build went byte by
+// byte, in the loop that most updates run through.
+bool SameSummary(const ClassSummary& a, const ClassSummary& b) {
+    static_assert(sizeof(ClassSummary) == 16);
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&a1, a.data() + 8, 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&b1, b.data() + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+}  // namespace
+
 bool FreeLeafIndex::Summarise(PackNode& node) {
     const ClassSummary summary = Summarised(node);
-    if (summary == node.freeEntry.tallestFree) {
+    if (SameSummary(summary, node.freeEntry.tallestFree)) {
         return false;
     }
     node.freeEntry.tallestFree = summary;
