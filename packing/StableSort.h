@@ -81,10 +81,10 @@ void StableSort(It first, It last, Less less) {
 
 // The order that StableSort gives with `key(a) > key(b)` for 32-bit unsigned
 // keys, on a contiguous range, by radix passes of a byte each through a
-// buffer of kMost elements on the stack: a few steps per element instead of a comparison per element
-// and level, many of them mispredicted. Only the bytes in which the keys
-// differ take a pass, so small keys cost one or two. Longer ranges, which
-// the buffer cannot take, go to StableSort.
+// buffer of kMost elements on the stack: a few steps per element instead of
+// a comparison per element and level, many of them mispredicted. Only the
+// bytes in which the keys differ take a pass, so small keys cost one or two.
+// Longer ranges, which the buffer cannot take, go to StableSort.
 template <std::size_t kMost, class It, class Key>
 void StableSortByKeyDescending(It first, It last, Key key) {
     using Value = typename std::iterator_traits<It>::value_type;
