@@ -100,8 +100,9 @@ void StableSortByKeyDescending(It first, It last, Key key) {
     std::uint32_t anySet = 0;
     std::uint32_t allSet = 0xFFFFFFFF;
     for (It i = first; i != last; ++i) {
-        anySet |= sortKey(*i);
-        allSet &= sortKey(*i);
+        const std::uint32_t k = sortKey(*i);
+        anySet |= k;
+        allSet &= k;
     }
     std::array<Value, kMost> buffer;
     Value* from = std::to_address(first);

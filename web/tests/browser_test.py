@@ -64,6 +64,14 @@ class IsolatedHandler(QuietHandler):
         super().end_headers()
 
 
+def check_isolated(browser, site):
+    """Stops the timing of `site` when its page is not cross-origin isolated,
+    where the clock would read to a tenth of a millisecond only."""
+    if not browser.run("return window.crossOriginIsolated;"):
+        sys.exit("%s: the page is not cross-origin isolated; its clock would "
+                 "read to 0.1 ms only" % site)
+
+
 def serve(site, isolated=False):
     """Serves `site` until the resources are closed; returns its address.
     Isolated: cross-origin isolated, for timings."""

@@ -8,8 +8,8 @@ performance.now() in two ways: as the timer calls it, once a second, for
 --seconds per repetition (each tick timed alone; the pages are served
 cross-origin isolated, so that the clock reads to microseconds rather than
 a tenth of a millisecond), and called back to back in batches (a batch's
-mean kept), where caches and the compiled code stay warm. Each figure printed is the median
-over every tick or batch of every repetition.
+mean kept), where caches and the compiled code stay warm. Each figure
+printed is the median over every tick or batch of every repetition.
 
     tick_bench.py --site build/web/web/site --site /tmp/old/site --work /tmp/bench
 """
@@ -90,9 +90,7 @@ def main():
                     if time.monotonic() > deadline:
                         sys.exit("%s: the page did not start its live view" % site)
                     time.sleep(0.05)
-                if not browser.run("return window.crossOriginIsolated;"):
-                    sys.exit("%s: the page is not cross-origin isolated; its clock "
-                             "would read to 0.1 ms only" % site)
+                browser_test.check_isolated(browser, site)
                 time.sleep(args.seconds)
                 ticks = browser.run("return window.__morvaneTimed;")
                 if not ticks:

@@ -67,9 +67,7 @@ def main():
         browser = browser_test.start_browser(args.chromedriver, args.chromium, args.work)
         browser.open(browser_test.serve(site, isolated=True) + "index.html")
         time.sleep(args.seconds)
-        if not browser.run("return window.crossOriginIsolated;"):
-            sys.exit("%s: the page is not cross-origin isolated; its clock would "
-                     "read to 0.1 ms only" % args.site)
+        browser_test.check_isolated(browser, args.site)
         rows = browser.run("return window.__phases || [];")
     # The first ticks run code that is still being compiled.
     rows = rows[2:]
