@@ -6,22 +6,59 @@ namespace {
 
 // Longer items are quoted shortened: a problem stays one readable line.
 constexpr std::size_t kLongestQuote = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kTimesSign = "\xC3\x97";  // U+00D7 in UTF-8
 
+// Bytes that a terminal would not show, or would act on, written as \xNN:
+// a stray byte order mark or control character is what makes a line that
+// looks right wrong.
 std::string Quoted(std::string_view text) {
-    if (text.size() <= kLongestQuote) {
-        return "'" + std::string(text) + "'";
+    const bool shortened = text.size() > kLongestQuote;
+    text = text.substr(0, kLongestQuote);
+    std::string quoted = "'";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool mark = text.substr(i, kByteOrderMark.size()) == kByteOrderMark;
+        if (byte < 0x20 || byte == 0x7F || mark) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            for (std::size_t j = i; j < i + (mark ? kByteOrderMark.size() : 1); ++j) {
+                const auto shown = static_cast<unsigned char>(text[j]);
+                quoted += "\\x";
+                quoted += kHex[shown >> 4];
+                quoted += kHex[shown & 0xF];
+            }
+            i += mark ? kByteOrderMark.size() - 1 : 0;
+        } else {
+            quoted += text[i];
+        }
     }
-    return "'" + std::string(text.substr(0, kLongestQuote)) + "...'";
+    return quoted + (shortened ? "...'" : "'");
 }
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-void SkipBlanks(std::string_view& text) {
+// Skips blanks; true when there were any.
+bool SkipBlanks(std::string_view& text) {
+    const std::size_t before = text.size();
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
+    return text.size() != before;
+}
+
+// The sign between two numbers, consumed: `x`, `X` or `×`.
+bool TakeTimes(std::string_view& text) {
+    if (!text.empty() && (text.front() == 'x' || text.front() == 'X')) {
+        text.remove_prefix(1);
+        return true;
+    }
+    if (text.substr(0, kTimesSign.size()) == kTimesSign) {
+        text.remove_prefix(kTimesSign.size());
+        return true;
+    }
+    return false;
 }
 
 // The leading digits of `text`, consumed; nullopt when there are none.
@@ -51,37 +88,43 @@ std::uint64_t ValueUpTo(std::string_view digits, std::uint64_t most) {
 }
 
 struct Item {
-    std::string_view width, height, count;
+    std::string_view width, height, count, name;
 };
 
-// Splits "W x H [x N]", without blanks around it, into its numbers; nullopt
-// when it is not that shape.
+// Splits "W x H [x N] [NAME]", without blanks around it, into its parts;
+// nullopt when it is not that shape.
 std::optional<Item> SplitItem(std::string_view text) {
     Item item;
-    std::optional<std::string_view> number[3];
-    int numbers = 0;
-    while (numbers < 3) {
-        number[numbers] = TakeDigits(text);
-        if (!number[numbers]) {
-            return std::nullopt;
-        }
-        ++numbers;
-        SkipBlanks(text);
-        if (text.empty()) {
-            break;
-        }
-        if (text.front() != 'x') {
-            return std::nullopt;
-        }
-        text.remove_prefix(1);
-        SkipBlanks(text);
-    }
-    if (numbers < 2 || !text.empty()) {
+    const auto width = TakeDigits(text);
+    SkipBlanks(text);
+    if (!width || !TakeTimes(text)) {
         return std::nullopt;
     }
-    item.width = *number[0];
-    item.height = *number[1];
-    item.count = numbers == 3 ? *number[2] : std::string_view("1");
+    SkipBlanks(text);
+    const auto height = TakeDigits(text);
+    if (!height) {
+        return std::nullopt;
+    }
+    item.width = *width;
+    item.height = *height;
+    item.count = "1";
+    bool parted = SkipBlanks(text);
+    // A number standing alone after the sign is a count; anything else
+    // after blanks is the name.
+    std::string_view probe = text;
+    if (TakeTimes(probe)) {
+        SkipBlanks(probe);
+        const auto count = TakeDigits(probe);
+        if (count && (probe.empty() || IsBlank(probe.front()))) {
+            item.count = *count;
+            text = probe;
+            parted = SkipBlanks(text);
+        }
+    }
+    if (!text.empty() && !parted) {
+        return std::nullopt;
+    }
+    item.name = text;
     return item;
 }
 
@@ -91,18 +134,46 @@ std::string OutOfRange(const char* which, std::string_view digits) {
            std::to_string(kMaxListSide) + ")";
 }
 
-bool Refuse(PackRectList& list, RectListProblem& problem, std::size_t line, std::string what) {
-    list.clear();
-    problem.line = line;
-    problem.problem = std::move(what);
-    return false;
+// What is wrong with `item` (split into `parts`), or nothing, with its
+// count of rectangles in `count`.
+std::optional<std::string> CheckItem(const std::optional<Item>& parts, std::string_view item,
+                                     std::uint64_t& count) {
+    if (!parts) {
+        return "expected WxH or WxHxN (whole numbers) and an optional name after a blank, not " +
+               Quoted(item);
+    }
+    const std::uint64_t width = ValueUpTo(parts->width, kMaxListSide);
+    const std::uint64_t height = ValueUpTo(parts->height, kMaxListSide);
+    if (width == 0 || width > kMaxListSide) {
+        return OutOfRange("width", parts->width);
+    }
+    if (height == 0 || height > kMaxListSide) {
+        return OutOfRange("height", parts->height);
+    }
+    count = ValueUpTo(parts->count, kMaxListRects);
+    if (count == 0) {
+        return "a count of 0 makes no rectangle";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool ParseRectList(std::string_view text, PackRectList& list, RectListProblem& problem,
+bool ParseRectList(std::string_view text, RectList& list, RectListProblems& problems,
                    char separator) {
-    list.clear();
+    list = RectList{};
+    problems = RectListProblems{};
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    const auto refuse = [&problems](std::size_t line, std::string what) {
+        ++problems.badLines;
+        if (problems.first.size() < kKeptListProblems) {
+            problems.first.push_back(RectListProblem{line, std::move(what)});
+        }
+    };
+    std::uint64_t total = 0;
+    bool overfull = false;
     std::size_t line = 0;
     while (!text.empty()) {
         ++line;
@@ -119,30 +190,35 @@ bool ParseRectList(std::string_view text, PackRectList& list, RectListProblem& p
             continue;
         }
         const std::optional<Item> parts = SplitItem(item);
-        if (!parts) {
-            return Refuse(list, problem, line,
-                          "expected WxH or WxHxN (whole numbers), not " + Quoted(item));
+        std::uint64_t count = 0;
+        if (auto problem = CheckItem(parts, item, count)) {
+            refuse(line, std::move(*problem));
+            continue;
         }
-        const std::uint64_t width = ValueUpTo(parts->width, kMaxListSide);
-        const std::uint64_t height = ValueUpTo(parts->height, kMaxListSide);
-        if (width == 0 || width > kMaxListSide) {
-            return Refuse(list, problem, line, OutOfRange("width", parts->width));
+        total += count;
+        if (total > kMaxListRects) {
+            // Once: every later line would say the same.
+            if (!overfull) {
+                refuse(line, "the list would hold more than " + std::to_string(kMaxListRects) +
+                                 " rectangles");
+            }
+            overfull = true;
         }
-        if (height == 0 || height > kMaxListSide) {
-            return Refuse(list, problem, line, OutOfRange("height", parts->height));
+        // A refused list is not built, only checked to its end.
+        if (problems.badLines != 0) {
+            continue;
         }
-        const std::uint64_t count = ValueUpTo(parts->count, kMaxListRects);
-        if (count == 0) {
-            return Refuse(list, problem, line, "a count of 0 makes no rectangle");
-        }
-        if (count > kMaxListRects - list.size()) {
-            return Refuse(list, problem, line,
-                          "the list would hold more than " + std::to_string(kMaxListRects) +
-                              " rectangles");
-        }
-        list.insert(list.end(), static_cast<std::size_t>(count),
-                    PackRect{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                             0, 0});
+        const PackRect rect{static_cast<std::uint32_t>(ValueUpTo(parts->width, kMaxListSide)),
+                            static_cast<std::uint32_t>(ValueUpTo(parts->height, kMaxListSide)),
+                            0, 0};
+        list.rects.insert(list.rects.end(), static_cast<std::size_t>(count), rect);
+        list.entryOf.insert(list.entryOf.end(), static_cast<std::size_t>(count),
+                            static_cast<std::uint32_t>(list.entries.size()));
+        list.entries.push_back(RectListEntry{line, std::string(parts->name)});
+    }
+    if (problems.badLines != 0) {
+        list = RectList{};
+        return false;
     }
     return true;
 }

@@ -45,6 +45,7 @@ constexpr std::uint32_t kMaxPngSide = 4096;
 constexpr std::uint32_t kMaxGifSide = 1024;
 // One frame per rectangle tried.
 constexpr std::uint32_t kMaxUnfoldFrames = 5000;
+constexpr std::size_t kShownBadLines = 20;
 // Browsers show shorter delays than 2 hundredths as 10: a packing unfolds in
 // about 4 seconds, as fast as that allows, and its last frame stays a second.
 constexpr int kUnfoldSeconds = 4;
@@ -624,8 +625,24 @@ bool ReadInput(const std::string& name, std::istream* standardInput, std::string
     return true;
 }
 
+// The first kShownBadLines of a list's bad lines as FILE:LINE: problem,
+// and how many more there are: enough to mend a file a screenful at a time.
+void ReportBadLines(std::ostream& err, const std::string& shownName,
+                    const RectListProblems& bad) {
+    const std::size_t shown = std::min(bad.first.size(), kShownBadLines);
+    for (std::size_t i = 0; i < shown; ++i) {
+        err << "morvane-layout: " << shownName << ':' << bad.first[i].line << ": "
+            << bad.first[i].problem << '\n';
+    }
+    if (bad.badLines > shown) {
+        err << "morvane-layout: " << shownName << ": " << bad.badLines - shown
+            << " more bad line" << (bad.badLines - shown == 1 ? "" : "s") << " ("
+            << bad.badLines << " in all)\n";
+    }
+}
+
 // A list of one's own: read, parsed, packed and shown; 2 with FILE:LINE:
-// for a bad line.
+// for each bad line.
 int ShowList(const Options& options, std::ostream& out, std::ostream& err,
              const LayoutTerminal& terminal) {
     const std::string& name = *options.input;
@@ -636,12 +653,13 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
             << ": " << problem << '\n';
         return kLayoutBadInput;
     }
-    PackRectList list;
-    RectListProblem bad;
-    if (!ParseRectList(text, list, bad)) {
-        err << "morvane-layout: " << shownName << ':' << bad.line << ": " << bad.problem << '\n';
+    RectList read;
+    RectListProblems bad;
+    if (!ParseRectList(text, read, bad)) {
+        ReportBadLines(err, shownName, bad);
         return kLayoutBadInput;
     }
+    const PackRectList& list = read.rects;
     if (options.step && *options.step > list.size()) {
         throw BadInput{"--step must be between 0 and " + std::to_string(list.size()) +
                        " (the list's length), not " + std::to_string(*options.step)};

@@ -187,14 +187,15 @@ EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(std::uint32_t side, char separator) {
         return 0;
     }
     try {
-        PackRectList list;
-        RectListProblem refused;
+        RectList list;
+        RectListProblems refused;
         if (!ParseRectList(text, list, refused, separator)) {
-            problem = (separator == ',' ? "item " : "line ") + std::to_string(refused.line) +
-                      ": " + refused.problem;
+            problem = (separator == ',' ? "item " : "line ") +
+                      std::to_string(refused.first.front().line) + ": " +
+                      refused.first.front().problem;
             return 0;
         }
-        ownList = std::move(list);
+        ownList = std::move(list.rects);
     } catch (const std::bad_alloc&) {
         problem = "out of memory";
         return 0;

@@ -310,8 +310,8 @@ TEST_F(LayoutListFiles, BadLinesNameTheFileAndLine) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"10x10\n20\n", ":2: expected WxH or WxHxN (whole numbers), not '20'"},
-        {"# heading\n\n1x1\n  3 by 4\n", ":4: expected WxH or WxHxN (whole numbers), not '3 by 4'"},
+        {"10x10\n20\n", ":2: expected WxH or WxHxN (whole numbers) and an optional name after a blank, not '20'"},
+        {"# heading\n\n1x1\n  3 by 4\n", ":4: expected WxH or WxHxN (whole numbers) and an optional name after a blank, not '3 by 4'"},
         {"0x4\n", ":1: width '0' is out of range (sides are 1 to 2147483647)"},
         {"1x1\r\n4x2147483648\r\n", ":2: height '2147483648' is out of range (sides are 1 to "
                                     "2147483647)"},
@@ -336,6 +336,20 @@ TEST_F(LayoutListFiles, BadLinesNameTheFileAndLine) {
         EXPECT_EQ(piped.err, std::string("morvane-layout: standard input") + c.error + "\n");
         EXPECT_FALSE(fs::exists(picture));
     }
+    // Every bad line up to a screenful, and how many more there are.
+    std::string many;
+    for (int line = 1; line <= 45; ++line) {
+        many += line % 3 == 0 ? "2x2\n" : "2y2\n";
+    }
+    const Result several = RunLayout({"--input", "-"}, many);
+    EXPECT_EQ(several.exitCode, 2);
+    const std::vector<std::string> reported = Lines(several.err);
+    ASSERT_EQ(reported.size(), 21u) << several.err;
+    EXPECT_EQ(reported[0], "morvane-layout: standard input:1: expected WxH or WxHxN (whole "
+                           "numbers) and an optional name after a blank, not '2y2'");
+    EXPECT_EQ(reported[1].rfind("morvane-layout: standard input:2: ", 0), 0u);
+    EXPECT_EQ(reported[19].rfind("morvane-layout: standard input:29: ", 0), 0u);
+    EXPECT_EQ(reported[20], "morvane-layout: standard input: 10 more bad lines (30 in all)");
     const Result missing = RunLayout({"--input", PathOf("missing.txt")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err,
