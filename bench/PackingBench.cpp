@@ -3,23 +3,31 @@
 // first 2^j generations in one list, the square scaled with the count (side
 // 512 * sqrt(2^j)), so that the fill stays that of one generation; and
 // generation 1 one cold call at a time, the caches emptied before each call.
+// Then families of lists of other shapes, at 10,000 to 100,000 rectangles
+// (Family/...), each against stb_rect_pack where it can pack the same list.
 // Run by hand: build/native/bench/packing_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <iomanip>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GenerationSequence.h"
 #include "Packing.h"
 #include "RandomSource.h"
+#include "RectListText.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -72,6 +80,7 @@ void TimePackRects(benchmark::State& state, const PackRectList& source, std::uin
         benchmark::DoNotOptimize(list.data());
     }
     state.counters["placed"] = CountPlaced(list);
+    state.counters["rects"] = static_cast<double>(source.size());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 
@@ -107,10 +116,10 @@ void BM_PackRects(benchmark::State& state) {
     TimePackRects(state, source, side);
 }
 
-void BM_StbRectPack(benchmark::State& state) {
-    const auto generations = static_cast<int>(state.range(0));
-    const PackRectList& source = Generations(generations);
-    const std::uint32_t side = ScaledSide(generations);
+// Packs `source` with stb_rect_pack into a square of `side` per iteration,
+// one skyline node per column of the square, as it packs best; the copy into
+// its records untimed.
+void TimeStbRectPack(benchmark::State& state, const PackRectList& source, std::uint32_t side) {
     std::vector<stbrp_rect> rects(source.size());
     std::vector<stbrp_node> nodes(side);
     for (auto _ : state) {
@@ -133,7 +142,13 @@ void BM_StbRectPack(benchmark::State& state) {
         placed += rect.was_packed ? 1 : 0;
     state.counters["side"] = side;
     state.counters["placed"] = placed;
+    state.counters["rects"] = static_cast<double>(source.size());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+
+void BM_StbRectPack(benchmark::State& state) {
+    const auto generations = static_cast<int>(state.range(0));
+    TimeStbRectPack(state, Generations(generations), ScaledSide(generations));
 }
 
 // One call at a time, as the program makes one a second: before every call,
@@ -177,6 +192,7 @@ void BM_PackRectsCold(benchmark::State& state) {
         state.SetIterationTime(SecondsSince(start));
     }
     state.counters["placed"] = CountPlaced(list);
+    state.counters["rects"] = static_cast<double>(source.size());
 }
 
 void BM_StbRectPackCold(benchmark::State& state) {
@@ -203,6 +219,7 @@ void BM_StbRectPackCold(benchmark::State& state) {
     for (const stbrp_rect& rect : rects)
         placed += rect.was_packed ? 1 : 0;
     state.counters["placed"] = placed;
+    state.counters["rects"] = static_cast<double>(source.size());
 }
 
 // A fixed number of calls: the walks between them take far longer than the
@@ -238,9 +255,155 @@ void GrowthSeries(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_PackRects)->Apply(GrowthSeries);
 BENCHMARK(BM_StbRectPack)->Apply(GrowthSeries);
 
+// The families of lists: each makes N rectangles and the side of the square
+// they go into. stb_rect_pack keeps one skyline node per column of the
+// square, so it cannot take the widest one, 2^31 - 1 (16 bytes a column).
+struct Family {
+    const char* name;
+    bool stbPacks;
+    std::function<std::uint32_t(std::size_t count, std::mt19937& random, PackRectList& list)> make;
+};
+
+std::uint32_t Uniform(std::uint32_t low, std::uint32_t high, std::mt19937& random) {
+    return low + static_cast<std::uint32_t>(random() % (std::uint64_t{high} - low + 1));
+}
+
+// The sizes of bench/image-sizes.txt, one per image.
+const PackRectList& ImageSizes() {
+    static const PackRectList sizes = [] {
+        std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        PackRectList list;
+        RectListProblem problem;
+        if (!in || !text || !ParseRectList(text.str(), list, problem) || list.empty()) {
+            std::fprintf(stderr, "packing_bench: cannot read %s%s%s\n", MORVANE_IMAGE_SIZES,
+                         problem.problem.empty() ? "" : ": ", problem.problem.c_str());
+            std::exit(1);
+        }
+        return list;
+    }();
+    return sizes;
+}
+
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families{
+        // Today's sets: the first generations after Seed(0) in one list,
+        // the square scaled so that the fill stays that of one generation.
+        {"uniform", true,
+         [](std::size_t count, std::mt19937&, PackRectList& list) {
+             const auto generations = static_cast<int>((count + kRectsPerGeneration - 1) /
+                                                       kRectsPerGeneration);
+             list = Generations(generations);
+             list.resize(count);
+             return static_cast<std::uint32_t>(std::lround(
+                 kSquareSide * std::sqrt(static_cast<double>(count) / kRectsPerGeneration)));
+         }},
+        {"sides-1-2000", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t width = Uniform(1, 2000, random);
+                 list.push_back(PackRect{width, Uniform(1, 2000, random), 0, 0});
+             }
+             return std::uint32_t{2000000};
+         }},
+        {"wide-thin", false,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t width = Uniform(1, kLargestSide, random);
+                 list.push_back(PackRect{width, Uniform(1, 3, random), 0, 0});
+             }
+             return kLargestSide;
+         }},
+        {"tall-narrow", false,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t height = Uniform(1, kLargestSide, random);
+                 list.push_back(PackRect{Uniform(1, 3, random), height, 0, 0});
+             }
+             return kLargestSide;
+         }},
+        // One square of 7/8 of the side, and a generation's sizes, 4 to 34,
+        // about filling the rest.
+        {"huge-and-small", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             const auto side = static_cast<std::uint32_t>(std::lround(
+                 kSquareSide * std::sqrt(static_cast<double>(count) / kRectsPerGeneration * 64 / 15)));
+             list.push_back(PackRect{side / 8 * 7, side / 8 * 7, 0, 0});
+             for (std::size_t i = 1; i < count; ++i) {
+                 const std::uint32_t width = Uniform(4, 34, random);
+                 list.push_back(PackRect{width, Uniform(4, 34, random), 0, 0});
+             }
+             return side;
+         }},
+        // 16 x 16 each, as many as a square of whole rows holds.
+        {"all-equal", true,
+         [](std::size_t count, std::mt19937&, PackRectList& list) {
+             list.assign(count, PackRect{16, 16, 0, 0});
+             return static_cast<std::uint32_t>(16 * std::ceil(std::sqrt(static_cast<double>(count))));
+         }},
+        // Drawn from the sizes of real images, into a square of 1.1 times
+        // their area.
+        {"image-sizes", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             const PackRectList& sizes = ImageSizes();
+             double area = 0;
+             for (std::size_t i = 0; i < count; ++i) {
+                 const PackRect& size = sizes[random() % sizes.size()];
+                 list.push_back(PackRect{size.width, size.height, 0, 0});
+                 area += static_cast<double>(size.width) * size.height;
+             }
+             return static_cast<std::uint32_t>(std::lround(std::sqrt(area * 1.1)));
+         }},
+    };
+    return families;
+}
+
+struct FamilyList {
+    PackRectList rects;
+    std::uint32_t side;
+};
+
+const FamilyList& MadeList(const Family& family, std::size_t count) {
+    static std::map<std::pair<std::string, std::size_t>, FamilyList> cache;
+    FamilyList& made = cache[{family.name, count}];
+    if (made.rects.empty()) {
+        std::mt19937 random(20261226);
+        made.side = family.make(count, random, made.rects);
+    }
+    return made;
+}
+
+void RegisterFamilies() {
+    for (const Family& family : Families()) {
+        for (const bool stb : {false, true}) {
+            if (stb && !family.stbPacks) {
+                continue;
+            }
+            const std::string name =
+                std::string("Family/") + (stb ? "StbRectPack/" : "PackRects/") + family.name;
+            auto* bench = benchmark::RegisterBenchmark(
+                name.c_str(), [&family, stb](benchmark::State& state) {
+                    const FamilyList& made =
+                        MadeList(family, static_cast<std::size_t>(state.range(0)));
+                    if (stb) {
+                        TimeStbRectPack(state, made.rects, made.side);
+                    } else {
+                        state.counters["side"] = made.side;
+                        TimePackRects(state, made.rects, made.side);
+                    }
+                });
+            for (const int count : {10000, 20000, 40000, 100000}) {
+                bench->Arg(count);
+            }
+            bench->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
 // The console table, then per list size the ratio PackRects / stb_rect_pack
-// and, per packer, the growth exponent: the least-squares slope of
-// log(time) over log(N). With --benchmark_repetitions, from the medians.
+// and, per packer and family, the growth exponent: the least-squares slope
+// of log(time) over log(N). With --benchmark_repetitions, from the medians.
 class GrowthReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -250,14 +413,16 @@ public:
             // one run.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const std::string& packer = run.run_name.function_name;
+            const auto rects = run.counters.find("rects");
             if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred ||
-                kPairs.count(packer) == 0) {
+                rects == run.counters.end() ||
+                (packer.find(kOurs) == std::string::npos && packer.find(kPeer) == std::string::npos)) {
                 continue;
             }
-            const int generations = std::stoi(run.run_name.args);
+            const auto count = static_cast<long>(rects->second.value);
             auto& series = times[packer];
-            if (median || series.count(generations) == 0) {
-                series[generations] = run.GetAdjustedRealTime();
+            if (median || series.count(count) == 0) {
+                series[count] = run.GetAdjustedRealTime();
             }
         }
     }
@@ -266,18 +431,20 @@ public:
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
         out << "\n       N  PackRects/stb_rect_pack\n";
-        for (const auto& [packer, peerName] : kPairs) {
-            if (peerName.empty()) {
+        for (const auto& [packer, series] : times) {
+            const std::size_t at = packer.find(kOurs);
+            if (at == std::string::npos) {
                 continue;
             }
-            const auto& peer = times[peerName];
-            for (const auto& [generations, time] : times[packer]) {
-                const auto other = peer.find(generations);
-                if (other != peer.end()) {
-                    out << std::setw(8) << generations * kRectsPerGeneration << "  " << std::fixed
-                        << std::setprecision(2) << time / other->second
-                        << (packer == "BM_PackRectsCold" ? "  one cold call at a time" : "")
-                        << "\n";
+            const auto peer = times.find(std::string(packer).replace(at, kOurs.size(), kPeer));
+            if (peer == times.end()) {
+                continue;
+            }
+            for (const auto& [count, time] : series) {
+                const auto other = peer->second.find(count);
+                if (other != peer->second.end()) {
+                    out << std::setw(8) << count << "  " << std::fixed << std::setprecision(2)
+                        << time / other->second << "  " << Label(packer) << "\n";
                 }
             }
         }
@@ -290,10 +457,18 @@ public:
     }
 
 private:
-    static double Exponent(const std::map<int, double>& series) {
+    static std::string Label(const std::string& packer) {
+        if (packer == "BM_PackRectsCold") {
+            return "one cold call at a time";
+        }
+        const std::size_t family = packer.rfind('/');
+        return family == std::string::npos ? "" : packer.substr(family + 1);
+    }
+
+    static double Exponent(const std::map<long, double>& series) {
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto& [generations, time] : series) {
-            const double x = std::log(generations * kRectsPerGeneration);
+        for (const auto& [count, time] : series) {
+            const double x = std::log(static_cast<double>(count));
             const double y = std::log(time);
             sx += x;
             sy += y;
@@ -304,15 +479,11 @@ private:
         return (n * sxy - sx * sy) / (n * sxx - sx * sx);
     }
 
-    // Each of PackRects's cases with the peer's same case, and the peer's
-    // cases themselves, with nothing to compare to.
-    inline static const std::map<std::string, std::string> kPairs{
-        {"BM_PackRects", "BM_StbRectPack"},
-        {"BM_PackRectsCold", "BM_StbRectPackCold"},
-        {"BM_StbRectPack", ""},
-        {"BM_StbRectPackCold", ""},
-    };
-    std::map<std::string, std::map<int, double>> times;
+    // A case of PackRects and the peer's same case share a name but for
+    // these.
+    inline static const std::string kOurs = "PackRects";
+    inline static const std::string kPeer = "StbRectPack";
+    std::map<std::string, std::map<long, double>> times;
 };
 
 }  // namespace
@@ -322,6 +493,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    RegisterFamilies();
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
