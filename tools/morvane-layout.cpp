@@ -15,6 +15,9 @@
 
 #include "LayoutTool.h"
 #include "OutputFile.h"
+#ifdef _WIN32
+#include "WideText.h"
+#endif
 
 namespace {
 
@@ -30,11 +33,8 @@ bool Utf8Arguments(std::vector<std::string>& arguments) {
     }
     bool converted = true;
     for (int i = 0; i < count && converted; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-        converted = size > 0 && WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size,
-                                                    nullptr, nullptr) == size;
-        text.resize(text.empty() ? 0 : text.size() - 1);
+        std::string text;
+        converted = Utf8FromWide(wide[i], text);
         arguments.push_back(std::move(text));
     }
     LocalFree(wide);

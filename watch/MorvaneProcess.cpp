@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SystemReason.h"
 #include "WideText.h"
 
 HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title) {

@@ -17,6 +17,7 @@
 #include "PngWriter.h"
 #include "ScreenCapture.h"
 #include "Timing.h"
+#include "SystemReason.h"
 #include "WideText.h"
 
 namespace {

@@ -53,6 +53,7 @@ private:
     std::string path_;    // as given: what messages name
     std::string target_;  // the file that gets the bytes, links followed
     std::string tempPath_;  // empty when the target is written directly
+    std::wstring tempWide_;  // on Windows, tempPath_ for the wide calls
     std::FILE* file_ = nullptr;
     std::string error_;
     int signalSlot_ = -1;  // where DiscardTemporaryFiles finds tempPath_

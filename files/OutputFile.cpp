@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include "SystemReason.h"
+#include "WideText.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -31,45 +34,7 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string ErrnoText(int reason, const char* otherwise) {
-    return reason != 0 ? std::strerror(reason) : otherwise;
-}
-
-#ifdef _WIN32
-
-// Names arrive as UTF-8; the wide calls take every name the system can hold,
-// whatever the ANSI code page.
-bool Widen(const std::string& text, std::wstring& wide) {
-    if (text.empty()) {
-        wide.clear();
-        return true;
-    }
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) {
-        return false;
-    }
-    wide.assign(static_cast<std::size_t>(size), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                               static_cast<int>(text.size()), wide.data(), size) == size;
-}
-
-std::string LastErrorText() {
-    const DWORD code = GetLastError();
-    char* buffer = nullptr;
-    const DWORD size = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = size != 0 && buffer != nullptr ? std::string(buffer, size)
-                                                       : "error " + std::to_string(code);
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-        text.pop_back();
-    }
-    return text;
-}
-
-#else
+#ifndef _WIN32
 
 // Slots that a signal handler can read without taking a lock: a path is
 // written before its slot is marked used and unmarked before it changes.
@@ -178,10 +143,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 // Creates `path` only if nobody else has, so a stale or foreign file of the
 // same name is never written through.
-std::FILE* CreateNew(const std::string& path) {
+std::FILE* CreateNew(const std::string& path, std::wstring& wide) {
 #ifdef _WIN32
-    std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!WideFromUtf8(path, wide)) {
         errno = EILSEQ;
         return nullptr;
     }
@@ -189,6 +153,7 @@ std::FILE* CreateNew(const std::string& path) {
                           _S_IREAD | _S_IWRITE);
     std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
 #else
+    (void)wide;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
 #endif
@@ -209,7 +174,7 @@ std::FILE* CreateNew(const std::string& path) {
 std::FILE* OpenDirectly(const std::string& path) {
 #ifdef _WIN32
     std::wstring wide;
-    if (!Widen(path, wide)) {
+    if (!WideFromUtf8(path, wide)) {
         errno = EILSEQ;
         return nullptr;
     }
@@ -220,19 +185,13 @@ std::FILE* OpenDirectly(const std::string& path) {
 }
 
 // Called from the destructor, also while a failed allocation unwinds: it
-// must not allocate, so the wide name goes into a buffer on the stack that
-// holds the longest name Windows takes.
-void RemoveFile(const std::string& path) noexcept {
+// must not allocate, so Windows gets the wide name made when the file was.
+void RemoveFile(const std::string& path, const std::wstring& wide) noexcept {
 #ifdef _WIN32
-    static constexpr int kLongestName = 32768;
-    wchar_t wide[kLongestName];
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                         static_cast<int>(path.size()), wide, kLongestName - 1);
-    if (size > 0) {
-        wide[size] = L'\0';
-        _wremove(wide);
-    }
+    (void)path;
+    _wremove(wide.c_str());
 #else
+    (void)wide;
     unlink(path.c_str());
 #endif
 }
@@ -252,7 +211,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     bool regular = false;
 #ifdef _WIN32
     std::wstring wide;
-    if (!Widen(target_, wide)) {
+    if (!WideFromUtf8(target_, wide)) {
         Fail("the name is not valid UTF-8");
         return;
     }
@@ -298,7 +257,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
         tempPath_ = stem + std::to_string(attempt) + ".tmp";
         errno = 0;
-        file_ = CreateNew(tempPath_);
+        file_ = CreateNew(tempPath_, tempWide_);
         reason = errno;
         if (file_ == nullptr && reason != EEXIST) {
             break;
@@ -306,7 +265,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     }
     if (file_ == nullptr) {
         tempPath_.clear();
-        Fail(ErrnoText(reason, "cannot create a temporary file"));
+        Fail(ErrnoReason(reason, "cannot create a temporary file"));
         return;
     }
 #ifndef _WIN32
@@ -329,7 +288,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     }
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size) {
-        return Fail(ErrnoText(errno, "the write failed"));
+        return Fail(ErrnoReason(errno, "the write failed"));
     }
     return true;
 }
@@ -340,25 +299,25 @@ bool OutputFile::Commit() {
     }
     errno = 0;
     if (std::fflush(file_) != 0) {
-        return Fail(ErrnoText(errno, "the flush failed"));
+        return Fail(ErrnoReason(errno, "the flush failed"));
     }
     std::FILE* file = std::exchange(file_, nullptr);
     errno = 0;
     if (std::fclose(file) != 0) {
-        return Fail(ErrnoText(errno, "closing the file failed"));
+        return Fail(ErrnoReason(errno, "closing the file failed"));
     }
     if (!tempPath_.empty()) {
         if (inPlace_) {
             if (!CopyInPlace()) {
                 return false;
             }
-            RemoveFile(tempPath_);
+            RemoveFile(tempPath_, tempWide_);
         } else {
 #ifdef _WIN32
             std::wstring from, to;
-            if (!Widen(tempPath_, from) || !Widen(target_, to) ||
+            if (!WideFromUtf8(tempPath_, from) || !WideFromUtf8(target_, to) ||
                 !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                return Fail(LastErrorText());
+                return Fail(SystemReason(GetLastError()));
             }
 #else
             if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
@@ -433,7 +392,7 @@ void OutputFile::Discard() {
         std::fclose(std::exchange(file_, nullptr));
     }
     if (!tempPath_.empty()) {
-        RemoveFile(tempPath_);
+        RemoveFile(tempPath_, tempWide_);
         tempPath_.clear();
     }
 #ifndef _WIN32
