@@ -26,9 +26,16 @@ else()
   endif()
 endif()
 
-# Registers every test of a GoogleTest binary with ctest. Discovery runs at
-# test time so that cross builds need Wine only when tests are run.
+# Registers every test of a GoogleTest binary with ctest. Natively the list
+# is made when the binary is built, so that test runs side by side only read
+# it; cross builds make it at test time (the first run after a build writes
+# it), so that they need Wine only when tests are run.
+if(CMAKE_CROSSCOMPILING)
+  set(MORVANE_GTEST_DISCOVERY PRE_TEST)
+else()
+  set(MORVANE_GTEST_DISCOVERY POST_BUILD)
+endif()
 function(morvane_add_gtest target)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       ${ARGN})
+  gtest_discover_tests(${target} DISCOVERY_MODE ${MORVANE_GTEST_DISCOVERY}
+                       DISCOVERY_TIMEOUT 60 ${ARGN})
 endfunction()

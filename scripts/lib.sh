@@ -113,3 +113,23 @@ morvane_build() {
   rm -f "$log"
   return $status
 }
+
+# morvane_test_summary PRESET CTEST_EXIT LOG: the lines that scripts/test's
+# summary gives for one preset's ctest run, whose output is in LOG: that its
+# tests passed, or how many of them failed, then each failed test on a line
+# of its own with ctest's verdict (Failed, Timeout, SEGFAULT, Not Run...).
+morvane_test_summary() {
+  local preset=$1 code=$2 log=$3 counts
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' "$log" |
+           tail -n 1)
+  if [ "$code" -eq 0 ] && [ -n "$counts" ]; then
+    echo "$preset: all ${counts#* } tests passed"
+    return
+  fi
+  if [ -n "$counts" ]; then
+    echo "$preset: ${counts% *} of ${counts#* } tests FAILED (ctest exit $code):"
+  else
+    echo "$preset: ctest FAILED (exit $code) before any test ran"
+  fi
+  sed -n '/^The following tests FAILED:/,/^Errors while running CTest/s/^[[:space:]]*[0-9][0-9]* - /  /p' "$log"
+}

@@ -1,10 +1,13 @@
-# Builds and runs the consumer project one way (cmake -P, called by ctest):
-#   MODE=Install          install BUILD into PREFIX, emptied first
-#   MODE=FindPackage      configure consumer/ against PREFIX with find_package
+# Builds and runs the consumer project one way (cmake -P, called by ctest),
+# in a new folder below WORK_BASE that only this run knows (as mkdtemp makes
+# one), removed when the check passes:
+#   MODE=FindPackage      install BUILD into the folder, configure consumer/
+#                         against that install with find_package
 #   MODE=AddSubdirectory  configure consumer/ with SOURCE as its subproject,
 #                         GoogleTest and Google Benchmark made unfindable
-#   MODE=PkgConfig        compile consumer/Consumer.cpp with the flags that
-#                         PREFIX's morvane-packing.pc gives, no CMake involved
+#   MODE=PkgConfig        install BUILD into the folder, compile
+#                         consumer/Consumer.cpp with the flags that its
+#                         morvane-packing.pc gives, no CMake involved
 # Then runs the programs (through EMULATOR, if given) on EXPECTED.
 # Compiler, flags and generator are the calling build's (CXX, CC, CXX_FLAGS,
 # LINKER_FLAGS, BUILD_TYPE, GENERATOR, MAKE_PROGRAM, TOOLCHAIN), so the
@@ -19,14 +22,19 @@ function(run)
   endif()
 endfunction()
 
-if(MODE STREQUAL Install)
-  file(REMOVE_RECURSE "${PREFIX}")
+file(MAKE_DIRECTORY "${WORK_BASE}")
+execute_process(COMMAND mktemp -d "${WORK_BASE}/${MODE}.XXXXXX"
+  OUTPUT_VARIABLE WORK OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot make a folder in ${WORK_BASE}")
+endif()
+set(PREFIX "${WORK}/prefix")
+if(NOT MODE STREQUAL AddSubdirectory)
   run("${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}")
-  return()
 endif()
 
 set(consumer "${CMAKE_CURRENT_LIST_DIR}/consumer")
-file(REMOVE_RECURSE "${WORK}")
+set(WORK "${WORK}/build")
 file(MAKE_DIRECTORY "${WORK}")
 
 if(MODE STREQUAL PkgConfig)
@@ -74,3 +82,5 @@ if(EXISTS "${WORK}/vellix_consumer${EXE_SUFFIX}")
 elseif(EXPECT_VELLIX)
   message(FATAL_ERROR "no vellix_consumer was built: the package has no Morvane::vellix")
 endif()
+get_filename_component(folder "${WORK}" DIRECTORY)
+file(REMOVE_RECURSE "${folder}")

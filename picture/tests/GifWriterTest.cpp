@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "FolderPerTest.h"
 #include "ReadGifMovie.h"
 #include "Render.h"
 
 namespace {
+
+class GifWriterTest : public FolderPerTest {
+protected:
+    GifWriterTest() : FolderPerTest("gif-") {}
+};
 
 // Frames of 5 x 3, small enough to hold every colour at known places.
 std::vector<std::uint8_t> Frame(int shift) {
@@ -23,8 +29,8 @@ std::vector<std::uint8_t> Frame(int shift) {
     return indices;
 }
 
-TEST(GifWriterTest, RoundTripKeepsFramesColoursDelayAndLoop) {
-    const std::string path = ::testing::TempDir() + "picture-gif-test.gif";
+TEST_F(GifWriterTest, RoundTripKeepsFramesColoursDelayAndLoop) {
+    const std::string path = PathOf("picture.gif");
     {
         GifWriter writer(path, 5, 3, 100);
         for (int frame = 0; frame < 3; ++frame) {
@@ -82,7 +88,7 @@ TEST(GifWriterTest, RoundTripKeepsFramesColoursDelayAndLoop) {
     EXPECT_TRUE(loops);
 }
 
-TEST(GifWriterTest, ChangedFramesStoreOnlyWhatChangedAndComposeBack) {
+TEST_F(GifWriterTest, ChangedFramesStoreOnlyWhatChangedAndComposeBack) {
     const std::vector<std::uint8_t> base = Frame(0);
     std::vector<std::uint8_t> twoPixels = base;  // (1, 1) and (2, 1)
     twoPixels[6] = kBackgroundIndex;
@@ -100,7 +106,7 @@ TEST(GifWriterTest, ChangedFramesStoreOnlyWhatChangedAndComposeBack) {
         {twoPixels, 3, 0, 0, 1, 1},   // nothing changed: one pixel
         {corners, 100, 0, 0, 5, 3},   // the box around both changes
     };
-    const std::string path = ::testing::TempDir() + "picture-gif-changes.gif";
+    const std::string path = PathOf("changes.gif");
     {
         GifWriter writer(path, 5, 3, 50);
         for (const auto& f : frames) {
@@ -123,9 +129,9 @@ TEST(GifWriterTest, ChangedFramesStoreOnlyWhatChangedAndComposeBack) {
     }
 }
 
-TEST(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {
-    const std::string missing = ::testing::TempDir() + "no-such-folder/picture.gif";
-    const std::string wrongFrame = ::testing::TempDir() + "picture-gif-wrong-frame.gif";
+TEST_F(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {
+    const std::string missing = PathOf("no-such-folder/picture.gif");
+    const std::string wrongFrame = PathOf("wrong-frame.gif");
     const struct {
         std::string path;
         std::vector<std::uint8_t> frame;
@@ -142,13 +148,9 @@ TEST(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {
         EXPECT_FALSE(writer.Finish());
         EXPECT_EQ(writer.Error(), "cannot write '" + c.path + "': " + c.reason);
     }
-    EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_FALSE(std::filesystem::exists(wrongFrame));
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(::testing::TempDir()))) {
-        EXPECT_EQ(entry.path().filename().string().rfind("picture-gif-wrong-frame", 0),
-                  std::string::npos)
-            << entry.path();
+    // Nothing at all, not even a temporary file beside the target.
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        ADD_FAILURE() << "left: " << entry.path();
     }
 }
 

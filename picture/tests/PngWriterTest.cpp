@@ -5,18 +5,24 @@
 #include <cstdio>
 #include <string>
 
+#include "FolderPerTest.h"
 #include "ReadPng.h"
 
 namespace {
 
-TEST(PngWriterTest, WritesEveryPixelAsGiven) {
+class PngWriterTest : public FolderPerTest {
+protected:
+    PngWriterTest() : FolderPerTest("png-") {}
+};
+
+TEST_F(PngWriterTest, WritesEveryPixelAsGiven) {
     // Not square, so rows and columns cannot be swapped unnoticed.
     const int width = 5, height = 3;
     std::vector<std::uint8_t> rgb(width * height * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
         rgb[i] = static_cast<std::uint8_t>(i * 7);
     }
-    const std::string path = ::testing::TempDir() + "picture-png-test.png";
+    const std::string path = PathOf("picture.png");
     ASSERT_TRUE(WritePng(path, rgb, width, height));
     int readWidth = 0, readHeight = 0;
     const std::vector<std::uint8_t> read = ReadPng(path, readWidth, readHeight);
@@ -26,8 +32,8 @@ TEST(PngWriterTest, WritesEveryPixelAsGiven) {
     EXPECT_EQ(read, rgb);
 }
 
-TEST(PngWriterTest, RefusesPixelsThatDoNotMatchTheSize) {
-    const std::string path = ::testing::TempDir() + "picture-png-refused.png";
+TEST_F(PngWriterTest, RefusesPixelsThatDoNotMatchTheSize) {
+    const std::string path = PathOf("refused.png");
     const struct {
         int width, height;
         std::size_t bytes;
@@ -39,8 +45,8 @@ TEST(PngWriterTest, RefusesPixelsThatDoNotMatchTheSize) {
     }
 }
 
-TEST(PngWriterTest, FailureSaysWhatAndWhy) {
-    const std::string path = ::testing::TempDir() + "no-such-folder/picture.png";
+TEST_F(PngWriterTest, FailureSaysWhatAndWhy) {
+    const std::string path = PathOf("no-such-folder/picture.png");
     std::string error;
     EXPECT_FALSE(WritePng(path, std::vector<std::uint8_t>(2 * 2 * 3), 2, 2, &error));
     EXPECT_EQ(error.rfind("cannot write '" + path + "': ", 0), 0u) << error;

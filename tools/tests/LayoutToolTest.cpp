@@ -250,8 +250,16 @@ TEST(LayoutToolTest, TextSummarisesEachGeneration) {
     EXPECT_EQ(lines[3 + kRectsPerGeneration].rfind("generation 2: ", 0), 0u);
 }
 
-TEST(LayoutToolTest, PngShowsTheChosenGeneration) {
-    const std::string path = ::testing::TempDir() + "morvane-layout-test.png";
+class LayoutToolFiles : public FolderPerTest {
+protected:
+    LayoutToolFiles() : FolderPerTest("layout-") {}
+    bool Empty(const fs::path& folder) const {
+        return fs::directory_iterator(folder) == fs::directory_iterator();
+    }
+};
+
+TEST_F(LayoutToolFiles, PngShowsTheChosenGeneration) {
+    const std::string path = PathOf("generation-2.png");
     const Result result = RunLayout({"--png", path, "--generation", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
@@ -265,14 +273,6 @@ TEST(LayoutToolTest, PngShowsTheChosenGeneration) {
     EXPECT_EQ(height, 512);
     EXPECT_TRUE(written == Pictures(2)[1]);
 }
-
-class LayoutToolFiles : public FolderPerTest {
-protected:
-    LayoutToolFiles() : FolderPerTest("layout-") {}
-    bool Empty(const fs::path& folder) const {
-        return fs::directory_iterator(folder) == fs::directory_iterator();
-    }
-};
 
 TEST_F(LayoutToolFiles, ImageThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile) {
     struct Case {
@@ -377,7 +377,7 @@ TEST_F(LayoutToolFiles, DocumentedMaximaAreAccepted) {
                 RenderGeneration(sequence.Rects(), sequence.ColourOffset()));
 }
 
-TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
+TEST_F(LayoutToolFiles, ProgressGoesToATerminalOnly) {
     const Result plain = RunLayout({"--generations", "5", "--csv"});
     const struct {
         bool errIsTerminal, outIsTerminal;
@@ -396,7 +396,7 @@ TEST(LayoutToolTest, ProgressGoesToATerminalOnly) {
         {true, true, {"--gif", "", "--generations", "5"}, true},
 #endif
     };
-    const std::string image = ::testing::TempDir() + "layout-progress-image";
+    const std::string image = PathOf("progress-image");
     for (auto c : cases) {
         if (c.args[1].empty()) {
             c.args[1] = image;
