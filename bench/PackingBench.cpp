@@ -274,14 +274,16 @@ const PackRectList& ImageSizes() {
         std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        PackRectList list;
-        RectListProblem problem;
-        if (!in || !text || !ParseRectList(text.str(), list, problem) || list.empty()) {
-            std::fprintf(stderr, "packing_bench: cannot read %s%s%s\n", MORVANE_IMAGE_SIZES,
-                         problem.problem.empty() ? "" : ": ", problem.problem.c_str());
+        RectList list;
+        RectListProblems problems;
+        if (!in || !text || !ParseRectList(text.str(), list, problems) || list.rects.empty()) {
+            const std::string problem =
+                problems.first.empty() ? "" : ": " + problems.first.front().problem;
+            std::fprintf(stderr, "packing_bench: cannot read %s%s\n", MORVANE_IMAGE_SIZES,
+                         problem.c_str());
             std::exit(1);
         }
-        return list;
+        return list.rects;
     }();
     return sizes;
 }
