@@ -29,6 +29,7 @@
 #include "RectListText.h"
 #include "Render.h"
 #include "SvgWriter.h"
+#include "Unfolding.h"
 #ifdef MORVANE_HAVE_GIF
 #include "GifWriter.h"
 #endif
@@ -46,12 +47,6 @@ constexpr std::uint32_t kMaxGifSide = 1024;
 // One frame per rectangle tried.
 constexpr std::uint32_t kMaxUnfoldFrames = 5000;
 constexpr std::size_t kShownBadLines = 20;
-// Browsers show shorter delays than 2 hundredths as 10: a packing unfolds in
-// about 4 seconds, as fast as that allows, and its last frame stays a second.
-constexpr int kUnfoldSeconds = 4;
-constexpr int kShortestDelay = 2;
-constexpr int kLongestDelay = 10;
-constexpr int kLastFrameDelay = 100;
 constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 constexpr std::string_view kUsage =
     "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
@@ -484,20 +479,12 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     return WriteText(out, err, text.str());
 }
 
-#ifdef MORVANE_HAVE_GIF
-// The hundredths of a second each frame of an unfolding of `frames` stays.
-int UnfoldDelay(std::size_t frames) {
-    const auto even = static_cast<int>(kUnfoldSeconds * 100 / std::max<std::size_t>(frames, 1));
-    return std::clamp(even, kShortestDelay, kLongestDelay);
-}
-#endif
-
 // One frame per rectangle tried, up to the view's step; one of the empty
 // square when none is.
 int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err) {
 #ifdef MORVANE_HAVE_GIF
     const std::size_t frames = std::max<std::size_t>(view.step, 1);
-    const int delay = UnfoldDelay(frames);
+    const int delay = UnfoldFrameDelay(frames);
     GifWriter gif(*options.gif, static_cast<int>(view.side), static_cast<int>(view.side), delay);
     LayoutView frame = view;
     for (std::size_t k = view.step == 0 ? 0 : 1; k <= view.step && gif.Error().empty(); ++k) {
@@ -509,7 +496,7 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
         frame.step = k;
         gif.AddChangedFrame(RenderGenerationIndices(frame.rects, frame.colourOffset,
                                                     PictureOf(frame)),
-                            k == view.step ? kLastFrameDelay : delay);
+                            k == view.step ? kLastUnfoldDelay : delay);
     }
     if (!gif.Finish()) {
         return Failed(err, gif.Error());
