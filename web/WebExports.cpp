@@ -17,6 +17,7 @@
 #include "Packing.h"
 #include "RectListText.h"
 #include "Render.h"
+#include "Unfolding.h"
 
 namespace {
 
@@ -26,11 +27,20 @@ constexpr std::uint32_t kMaxPageSide = 4096;
 constexpr std::uint32_t kMaxBackingSide = 4096;
 // A step of kAllSteps packs the whole list.
 constexpr std::uint32_t kAllSteps = 0xFFFFFFFF;
+// What MorvaneListItems gives instead of a length.
+constexpr std::uint32_t kItemsNameHoldsSeparator = 0xFFFFFFFF;
+constexpr std::uint32_t kItemsOutOfMemory = 0xFFFFFFFE;
+// How many of a refused list's bad lines the page is told of.
+constexpr std::size_t kShownProblems = 20;
 
 GenerationSequence sequence;
 bool showingList = false;
-PackRectList ownList;  // the visitor's list as written, before packing
+RectList ownList;        // the visitor's list as written, before packing
+PackRectList ownPacked;  // and packed whole
 std::uint32_t ownSide = kRenderSide;
+// Per placement of the whole packing shown, the rectangles tried when it is
+// made; filled when asked for.
+std::vector<std::uint32_t> placementSteps;
 
 std::uint32_t step = kAllSteps;
 bool outlines = false;
@@ -44,14 +54,17 @@ std::uint32_t unplaced = 0;
 double covered = 0;
 
 std::string text;     // a list the page hands in
-std::string problem;  // why the last list was refused
+// Why the last list was refused: its first bad lines, one a row, each
+// as its number, a tab and the problem; and how many there are.
+std::string problem;
+std::uint32_t problemTotal = 0;
 
 std::uint32_t Side() {
     return showingList ? ownSide : kRenderSide;
 }
 
 std::size_t Length() {
-    return showingList ? ownList.size() : sequence.Rects().size();
+    return showingList ? ownList.rects.size() : sequence.Rects().size();
 }
 
 std::uint32_t ColourOffset() {
@@ -59,15 +72,36 @@ std::uint32_t ColourOffset() {
     return showingList ? 0 : sequence.ColourOffset();
 }
 
-// The list as painted: the full packing as it is when no step or outline is
-// asked for, or a packing of its own otherwise.
+// The whole packing shown. Its first K rectangles are the packing stopped
+// after K tries: the packer places them in order and never moves one.
+const PackRectList& WholePacking() {
+    return showingList ? ownPacked : sequence.Rects();
+}
+
+// The list as painted: the whole packing, drawn up to the step, or a
+// packing of its own when the leaves of its tree are outlined.
 const PackRectList& PackedView() {
-    if (!showingList && step == kAllSteps && !outlines) {
-        return sequence.Rects();
+    if (!outlines) {
+        return WholePacking();
     }
-    stepped = showingList ? ownList : sequence.Unpacked();
-    PackRectsSteps(stepped, Side(), step, outlines ? &leaves : nullptr);
+    stepped = showingList ? ownList.rects : sequence.Unpacked();
+    PackRectsSteps(stepped, Side(), step, &leaves);
     return stepped;
+}
+
+bool ShowList(RectList&& list, std::uint32_t side) {
+    try {
+        PackRectList packed = list.rects;
+        PackRectsSteps(packed, side, kAllSteps);
+        ownList = std::move(list);
+        ownPacked = std::move(packed);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ownSide = side;
+    showingList = true;
+    placementSteps.clear();
+    return true;
 }
 
 // One table lookup per pixel, 16 at a time: every index is below 16, so one
@@ -152,12 +186,14 @@ extern "C" {
 // success, 0 when memory ran out.
 EMSCRIPTEN_KEEPALIVE int MorvaneStart(std::uint32_t generation, std::uint32_t seed) {
     showingList = false;
+    placementSteps.clear();
     return sequence.Start(generation, seed) ? 1 : 0;
 }
 
 // The next generation, as the program's timer makes it. 1 on success, 0 when
 // memory ran out.
 EMSCRIPTEN_KEEPALIVE int MorvaneNext() {
+    placementSteps.clear();
     return sequence.Next() ? 1 : 0;
 }
 
@@ -182,53 +218,82 @@ EMSCRIPTEN_KEEPALIVE char* MorvaneTextBuffer(std::uint32_t length) {
 // refused, with MorvaneProblem saying why and the view unchanged.
 EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(std::uint32_t side, char separator) {
     problem.clear();
+    problemTotal = 1;
     if (side < 1 || side > kMaxPageSide) {
-        problem = "the side must be from 1 to " + std::to_string(kMaxPageSide);
+        problem = "0\tthe side must be from 1 to " + std::to_string(kMaxPageSide);
         return 0;
     }
     try {
         RectList list;
         RectListProblems refused;
         if (!ParseRectList(text, list, refused, separator)) {
-            problem = (separator == ',' ? "item " : "line ") +
-                      std::to_string(refused.first.front().line) + ": " +
-                      refused.first.front().problem;
+            problemTotal = static_cast<std::uint32_t>(refused.badLines);
+            for (std::size_t i = 0; i < refused.first.size() && i < kShownProblems; ++i) {
+                problem += std::to_string(refused.first[i].line) + '\t' +
+                           refused.first[i].problem + '\n';
+            }
             return 0;
         }
-        ownList = std::move(list.rects);
+        if (!ShowList(std::move(list), side)) {
+            problem = "0\tout of memory";
+            return 0;
+        }
     } catch (const std::bad_alloc&) {
-        problem = "out of memory";
+        problem = "0\tout of memory";
         return 0;
     }
-    ownSide = side;
-    showingList = true;
+    problemTotal = 0;
     return 1;
 }
 
-// The list just loaded as an address carries it: items separated by commas,
-// a run of equal sizes written once with its count. Stands in the text
-// buffer; its length is the result (0 when memory ran out).
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems() {
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneProblemTotal() {
+    return problemTotal;
+}
+
+// An empty side x side square: the view of a list that was refused. 0 when
+// memory ran out.
+EMSCRIPTEN_KEEPALIVE int MorvaneClearList(std::uint32_t side) {
+    return ShowList(RectList{}, std::clamp<std::uint32_t>(side, 1, kMaxPageSide)) ? 1 : 0;
+}
+
+// The list just loaded, its items separated by `separator` (a comma as an
+// address carries them, a newline as the page's storage keeps them), a run
+// of equal sizes and names written once with its count. Stands in the text
+// buffer; its length is the result, or kItemsOutOfMemory, or
+// kItemsNameHoldsSeparator when a name holds the separator and the list
+// cannot be written so.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
     try {
+        const PackRectList& rects = ownList.rects;
         std::string items;
-        for (std::size_t i = 0; i < ownList.size();) {
+        for (std::size_t i = 0; i < rects.size();) {
+            const std::string& name = ownList.Name(i);
+            if (name.find(separator) != std::string::npos) {
+                return kItemsNameHoldsSeparator;
+            }
             std::size_t run = 1;
-            while (i + run < ownList.size() && ownList[i + run].width == ownList[i].width &&
-                   ownList[i + run].height == ownList[i].height) {
+            while (i + run < rects.size() && rects[i + run].width == rects[i].width &&
+                   rects[i + run].height == rects[i].height && ownList.Name(i + run) == name) {
                 ++run;
             }
             if (!items.empty()) {
-                items += ',';
+                items += separator;
             }
-            items += std::to_string(ownList[i].width) + 'x' + std::to_string(ownList[i].height);
-            if (run > 1) {
+            items += std::to_string(rects[i].width) + 'x' + std::to_string(rects[i].height);
+            // A name that starts as a count would read as one without it.
+            const bool countLike = !name.empty() && (name[0] == 'x' || name[0] == 'X' ||
+                                                     name.compare(0, 2, "\xC3\x97") == 0);
+            if (run > 1 || countLike) {
                 items += 'x' + std::to_string(run);
+            }
+            if (!name.empty()) {
+                items += ' ' + name;
             }
             i += run;
         }
         text = std::move(items);
     } catch (const std::bad_alloc&) {
-        return 0;
+        return kItemsOutOfMemory;
     }
     return static_cast<std::uint32_t>(text.size());
 }
@@ -296,6 +361,41 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* MorvanePaint(std::uint32_t scale) {
         return nullptr;
     }
     return pixels.data();
+}
+
+// The rectangles placed in the whole packing shown: the frames of its
+// unfolding, which gives none to a rectangle that was not placed. 0 when
+// memory ran out, as for a packing that places nothing.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePlacements() {
+    if (placementSteps.empty()) {
+        const PackRectList& rects = WholePacking();
+        try {
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                if (!IsUnplaced(rects[i])) {
+                    placementSteps.push_back(static_cast<std::uint32_t>(i + 1));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            placementSteps.clear();
+        }
+    }
+    return static_cast<std::uint32_t>(placementSteps.size());
+}
+
+// The step that frame `frame` (from 1) of the unfolding shows: every
+// rectangle tried up to its placement; the whole packing for its last.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePlacementStep(std::uint32_t frame) {
+    const std::uint32_t frames = MorvanePlacements();
+    if (frame == 0 || frames == 0) {
+        return 0;
+    }
+    return frame >= frames ? static_cast<std::uint32_t>(Length()) : placementSteps[frame - 1];
+}
+
+// The hundredths of a second a frame of the unfolding stays, as in the
+// tool's GIF of the same packing.
+EMSCRIPTEN_KEEPALIVE int MorvaneUnfoldDelay() {
+    return UnfoldFrameDelay(MorvanePlacements());
 }
 
 // Figures of the last paint: rectangles placed and not placed among those

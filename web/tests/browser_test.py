@@ -1,33 +1,35 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The browser edition as a visitor sees it, in a real headless Chromium.
 
-Serves the built site on 127.0.0.1 with http.server, drives Chromium through
-chromedriver's W3C WebDriver endpoints with plain urllib, and compares the
-canvas with the native renderer's picture (morvane-layout --png) pixel for
-pixel. The server, chromedriver and Chromium are started here and stopped
-whatever happens, also on SIGTERM.
+Serves the built site on 127.0.0.1 with scripts/run --web's own server
+(web/serve.py), drives Chromium through chromedriver with Debian's Selenium,
+and compares the canvas with the native renderer's picture (morvane-layout
+--png) pixel for pixel. The server, chromedriver and Chromium are started
+here and stopped whatever happens, also on SIGTERM.
 """
 
 import argparse
 import base64
 import contextlib
 import functools
-import http.server
 import json
 import os
+import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
-import urllib.error
 import urllib.parse
 import urllib.request
 import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 MAX_GENERATION = 100000
 MAX_SEED = 2**31 - 1
@@ -36,32 +38,8 @@ ARGS = None
 RESOURCES = contextlib.ExitStack()
 PAGE = None  # the base address of the served site
 BROWSER = None
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {
-        **http.server.SimpleHTTPRequestHandler.extensions_map,
-        ".wasm": "application/wasm",
-    }
-
-    def log_message(self, format, *args):
-        pass
-
-
-class IsolatedHandler(QuietHandler):
-    """Serves pages cross-origin isolated, where performance.now() reads to
-    microseconds instead of a tenth of a millisecond."""
-
-    def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-        super().end_headers()
+WORK = None  # this run's folder inside --work
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve.py")
 
 
 def check_isolated(browser, site):
@@ -72,114 +50,79 @@ def check_isolated(browser, site):
                  "read to 0.1 ms only" % site)
 
 
-def serve(site, isolated=False):
-    """Serves `site` until the resources are closed; returns its address.
-    Isolated: cross-origin isolated, for timings."""
-    handler = functools.partial(IsolatedHandler if isolated else QuietHandler, directory=site)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
+def serve(site, isolated=False, log=None):
+    """Serves `site` with scripts/run --web's server until the resources are
+    closed; returns its address. Isolated: cross-origin isolated, for timings."""
+    command = [sys.executable, SERVER] + (["--isolated"] if isolated else []) + ["0", site]
+    server = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=log or subprocess.DEVNULL, text=True)
 
     def stop():
-        server.shutdown()
-        server.server_close()
-        thread.join(5)
+        server.terminate()
+        try:
+            server.wait(5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait(5)
+        server.stdout.close()
 
     RESOURCES.callback(stop)
-    return "http://127.0.0.1:%d/" % server.server_address[1]
+    # Its first line, once it listens, names the address.
+    line = server.stdout.readline()
+    found = re.search(r"http://127\.0\.0\.1:\d+/", line)
+    if not found:
+        raise RuntimeError("the server did not start: %r (exit code %s)" % (line, server.poll()))
+    return found.group(0)
 
 
 class Browser:
-    """One chromedriver in a process group of its own, and the headless
-    Chromium it starts, driven over plain HTTP."""
+    """One chromedriver and the headless Chromium it starts, through Selenium."""
 
     def __init__(self, chromedriver, chromium, work):
-        self.session = None
-        self.base = None
         self.profile = tempfile.mkdtemp(prefix="chromium-", dir=work)
-        port = free_port()
-        self.log = open(os.path.join(work, "chromedriver.log"), "wb")
-        self.driver = subprocess.Popen(
-            [chromedriver, "--port=%d" % port],
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-            start_new_session=True)
-        self.base = "http://127.0.0.1:%d" % port
+        self.downloads = os.path.join(work, "downloads")
+        os.makedirs(self.downloads, exist_ok=True)
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium
+        for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--user-data-dir=" + self.profile):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.add_experimental_option("prefs", {
+            "download.default_directory": self.downloads,
+            "download.prompt_for_download": False,
+        })
+        service = Service(executable_path=chromedriver,
+                          log_path=os.path.join(work, "chromedriver.log"))
         try:
-            self._wait_ready()
-            args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--user-data-dir=" + self.profile]
-            if os.geteuid() == 0:
-                args.append("--no-sandbox")
-            capabilities = {"capabilities": {"alwaysMatch": {
-                "browserName": "chrome",
-                "goog:chromeOptions": {"binary": chromium, "args": args},
-            }}}
-            self.session = self._call("POST", "/session", capabilities,
-                                      timeout=60)["sessionId"]
+            self.driver = webdriver.Chrome(service=service, options=options)
         except BaseException:
-            self.close()
+            shutil.rmtree(self.profile, ignore_errors=True)
             raise
-
-    def _wait_ready(self):
-        deadline = time.monotonic() + 20
-        while True:
-            if self.driver.poll() is not None:
-                raise RuntimeError("chromedriver exited with code %d; see %s"
-                                   % (self.driver.returncode, self.log.name))
-            try:
-                if self._call("GET", "/status", timeout=2).get("ready"):
-                    return
-            except (OSError, RuntimeError):
-                pass
-            if time.monotonic() > deadline:
-                raise RuntimeError("chromedriver did not get ready within 20 s")
-            time.sleep(0.1)
-
-    def _call(self, method, path, body=None, timeout=30):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(
-            self.base + path, data=data, method=method,
-            headers={"Content-Type": "application/json; charset=utf-8"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.load(response)["value"]
-        except urllib.error.HTTPError as error:
-            detail = error.read().decode(errors="replace")
-            raise RuntimeError("WebDriver %s %s: %s" % (method, path, detail)) from None
+        self.driver.set_script_timeout(60)
 
     def open(self, url):
-        self._call("POST", "/session/%s/url" % self.session, {"url": url})
+        self.driver.get(url)
 
     def run(self, script, *args):
-        return self._call("POST", "/session/%s/execute/sync" % self.session,
-                          {"script": script, "args": list(args)})
+        return self.driver.execute_script(script, *args)
 
-    def actions(self, sources):
-        """Performs W3C input actions, then releases every key and button."""
-        self._call("POST", "/session/%s/actions" % self.session, {"actions": sources})
-        self._call("DELETE", "/session/%s/actions" % self.session)
+    def press(self, *keys):
+        """Presses and releases each key in turn, as a keyboard would."""
+        actions = ActionChains(self.driver)
+        for key in keys:
+            actions.key_down(key).key_up(key)
+        actions.perform()
 
     def cdp(self, command, params=None):
         """Sends one DevTools protocol command to the current page."""
-        return self._call("POST", "/session/%s/goog/cdp/execute" % self.session,
-                          {"cmd": command, "params": params or {}})
+        return self.driver.execute_cdp_cmd(command, params or {})
 
     def close(self):
-        if self.session is not None:
-            with contextlib.suppress(Exception):
-                self._call("DELETE", "/session/%s" % self.session, timeout=10)
-            self.session = None
-        # Chromium runs in chromedriver's process group: end the group.
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(self.driver.pid, signal.SIGTERM)
-        try:
-            self.driver.wait(5)
-        except subprocess.TimeoutExpired:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.driver.pid, signal.SIGKILL)
-            self.driver.wait(5)
-        self.log.close()
+        with contextlib.suppress(Exception):
+            self.driver.quit()
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
@@ -200,6 +143,8 @@ const result = {
   width: canvas.width,
   height: canvas.height,
   address: location.search,
+  hash: location.hash,
+  formMessage: text("form-message"),
   now: performance.now(),
   rgb: null,
 };
@@ -218,13 +163,15 @@ if (arguments[0]) {
 return result;
 """
 
-# WebDriver's codes for keys that have no character.
-ARROW_LEFT = "\ue012"
-ARROW_RIGHT = "\ue014"
+ARROW_LEFT = Keys.ARROW_LEFT
+ARROW_RIGHT = Keys.ARROW_RIGHT
 
 
 def open_page(url):
     """Opens `url` and waits until the page has started or stopped."""
+    # An address that differs from the page shown only in its fragment would
+    # not load the page again.
+    BROWSER.open("about:blank")
     BROWSER.open(url)
     wait_for(lambda shown: shown["state"] != "", "the page did not start", pixels=False)
 
@@ -256,16 +203,12 @@ def read(pixels=True):
 
 
 def press(*keys):
-    """Presses and releases each key in turn, as a keyboard would."""
-    actions = []
-    for key in keys:
-        actions += [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
-    BROWSER.actions([{"type": "key", "id": "keyboard", "actions": actions}])
+    BROWSER.press(*keys)
 
 
 def list_file(items):
     """A list file for the tool holding `items` (the address's form), one a line."""
-    path = os.path.join(ARGS.work, "list-%08x.txt" % zlib.crc32(items.encode()))
+    path = os.path.join(WORK, "list-%08x.txt" % zlib.crc32(items.encode()))
     with open(path, "w") as out:
         out.write("\n".join(items.split(",")) + "\n")
     return path
@@ -276,7 +219,7 @@ def native_view(*tool_args):
     """The native tool's picture (RGB bytes) and figures of the view `tool_args` name."""
     figures = json.loads(subprocess.run([ARGS.layout_tool, "--json"] + list(tool_args),
                                         check=True, stdout=subprocess.PIPE, timeout=60).stdout)
-    png = os.path.join(ARGS.work, "native.png")
+    png = os.path.join(WORK, "native.png")
     subprocess.run([ARGS.layout_tool, "--png", png] + list(tool_args), check=True, timeout=60)
     rgb = subprocess.run([ARGS.convert, png, "-depth", "8", "rgb:-"], check=True,
                          stdout=subprocess.PIPE, timeout=60).stdout
@@ -315,7 +258,7 @@ class PageCase(unittest.TestCase):
             return
         differing = [i for i in range(0, len(actual), 3) if actual[i:i + 3] != expected[i:i + 3]]
         first = differing[0] // 3
-        saved = os.path.join(ARGS.work, "canvas-%s.ppm" % "-".join(tool_args).replace("/", "_"))
+        saved = os.path.join(WORK, "canvas-%s.ppm" % "-".join(tool_args).replace("/", "_"))
         with open(saved, "wb") as out:
             out.write(b"P6 %d %d 255\n" % (side, side))
             out.write(actual)
@@ -451,6 +394,78 @@ class ControlTest(PageCase):
         self.assertEqual(shown["address"], "?generation=4")
         self.assertShowsNative(shown)
 
+    def set_speed(self, per_second):
+        BROWSER.run("const speed = document.getElementById('speed');"
+                    "speed.value = arguments[0];"
+                    "speed.dispatchEvent(new Event('input'));", str(per_second))
+
+    def test_play_pauses_steps_and_starts_again(self):
+        # 100 x 100 does not fit and is tried first: it adds no frame.
+        items = "100x100,30x30x10,10x10x6"
+        tool = ("--input", list_file(items), "--side", "64")
+        load("#rects=%s&side=64" % items, pixels=False)
+        self.set_speed(4)
+        press("p")
+        playing = wait_for(lambda page: page["state"] == "playing" and page["step"] >= 3,
+                           "no play")
+        press(" ")
+        held = read()
+        self.assertEqual(held["state"], "held")
+        self.assertShowsNative(held, *tool, "--step", str(held["step"]))
+        time.sleep(0.6)
+        self.assertEqual(read(pixels=False)["step"], held["step"], "a paused play went on")
+        for key, step in ((ARROW_RIGHT, 1), (ARROW_LEFT, -1), (ARROW_LEFT, -1)):
+            press(key)
+            after = read()
+            self.assertEqual(after["state"], "held")
+            self.assertEqual(after["step"], held["step"] + step)
+            self.assertShowsNative(after, *tool, "--step", str(after["step"]))
+            held["step"] = after["step"]
+        press(" ")
+        self.assertEqual(read(pixels=False)["state"], "playing")
+        press("p")
+        again = read(pixels=False)
+        self.assertEqual(again["state"], "playing")
+        self.assertEqual(again["step"], 2, "P did not start from the first placement")
+        self.assertLess(playing["step"], 17)
+        self.set_speed(1000)
+        done = wait_for(lambda page: page["state"] == "fixed", "the play did not end",
+                        pixels=True)
+        self.assertShowsNative(done, *tool)
+        self.assertEqual((done["hash"], done["step"]), ("#rects=%s&side=64" % items, 17))
+
+    def test_arrows_step_through_a_list(self):
+        items = "30x30x3,10x10x2"
+        tool = ("--input", list_file(items), "--side", "64")
+        load("#rects=%s&side=64" % items, pixels=False)
+        press(ARROW_RIGHT)
+        self.assertEqual(read(pixels=False)["step"], 5, "past the list's end")
+        for key, step in ((ARROW_LEFT, 4), (ARROW_LEFT, 3), (ARROW_RIGHT, 4)):
+            press(key)
+            shown = read()
+            self.assertEqual((shown["state"], shown["step"]), ("fixed", step))
+            self.assertEqual(shown["hash"], "#rects=%s&side=64&step=%d" % (items, step))
+            self.assertShowsNative(shown, *tool, "--step", str(step))
+
+    def test_speed_control_sets_rectangles_a_second(self):
+        items = "8x8x400"
+        load("#rects=%s&side=256" % items, pixels=False)
+        # The tool's GIF timing: 400 frames in 4 s would be 1 hundredth each,
+        # held to 2.
+        self.assertEqual(BROWSER.run("return document.getElementById('speed').value;"), "50")
+        self.set_speed(20)
+        press("p")
+        start = read(pixels=False)
+        time.sleep(1.5)
+        later = read(pixels=False)
+        seconds = (later["now"] - start["now"]) / 1000
+        self.assertEqual(later["state"], "playing")
+        # Frames of 50 ms, give or take the frames a loaded machine drops.
+        self.assertLessEqual(later["step"] - start["step"], 20 * seconds + 2)
+        self.assertGreaterEqual(later["step"] - start["step"], 20 * seconds / 2)
+        self.set_speed(100000)
+        wait_for(lambda page: page["state"] == "fixed", "the play did not end", seconds=5)
+
     def test_play_unfolds_the_packing_rectangle_by_rectangle(self):
         items = "30x30x10,10x10x6"
         tool = ("--input", list_file(items), "--side", "64")
@@ -467,6 +482,33 @@ class ControlTest(PageCase):
         self.assertShowsNative(shown, *tool)
         self.assertGreaterEqual(len(frames), 2, "frames seen: %s" % sorted(frames))
         self.assertLess(min(frames), 16, "frames seen: %s" % sorted(frames))
+
+
+class LongListTest(PageCase):
+    def test_the_longest_list_travels_in_the_fragment_and_reloads(self):
+        # 100,000 rectangles, hardly two alike in a row: some 700 KB of
+        # address, ten times what the server would take in a query.
+        state = 12345
+        lines = []
+        for _ in range(100000):
+            state = (state * 1103515245 + 12345) % 2**31
+            lines.append("%dx%d" % (1 + state % 97, 1 + (state >> 8) % 89))
+        tool = ("--input", list_file(",".join(lines)), "--side", "2048")
+        native = native_view(*tool)
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('list-text').value = arguments[0];"
+                    "document.getElementById('list-side').value = '2048';"
+                    "document.querySelector('#list-form button[type=submit]').click();",
+                    "\n".join(lines))
+        shown = wait_for(lambda page: page["state"] == "fixed", "the long list was not shown",
+                         seconds=60)
+        self.assertTrue(shown["hash"].startswith("#rects="), shown["hash"][:40])
+        self.assertGreater(len(shown["hash"]), 64 * 1024)
+        BROWSER.driver.refresh()
+        again = wait_for(lambda page: page["state"] == "fixed", "the reloaded list", seconds=60)
+        for figure in ("placed", "unplaced", "covered"):
+            self.assertEqual(again[figure], native[figure], figure)
+        self.assertEqual((again["step"], again["message"]), (100000, ""))
 
 
 class AccessTest(PageCase):
@@ -513,18 +555,22 @@ class ScreenTest(PageCase):
     def tearDown(self):
         BROWSER.cdp("Emulation.clearDeviceMetricsOverride")
 
-    def test_every_square_pixel_is_two_by_two_device_pixels_at_ratio_two(self):
-        BROWSER.cdp("Emulation.setDeviceMetricsOverride",
-                    {"width": 1200, "height": 900, "deviceScaleFactor": 2, "mobile": False})
-        for query, tool_args in (("?generation=2", ("--generation", "2")),
-                                 ("?rects=%s&side=100" % LIST.replace(" ", ""),
-                                  ("--input", list_file(LIST), "--side", "100"))):
-            with self.subTest(query=query):
-                shown = load(query)
-                self.assertShowsNative(shown, *tool_args, scale=2)
-                box = BROWSER.run("return document.getElementById('picture')"
-                                  ".getBoundingClientRect().width;")
-                self.assertEqual(box, native_view(*tool_args)["side"])
+    def test_every_square_pixel_is_whole_device_pixels_at_the_ratio_rounded(self):
+        views = (("?generation=2", ("--generation", "2")),
+                 ("?rects=%s&side=100" % LIST.replace(" ", ""),
+                  ("--input", list_file(LIST), "--side", "100")))
+        # 1.5 rounds up to 2: a ratio taken down would blur half the screens.
+        for ratio, scale in ((2, 2), (1.5, 2)):
+            BROWSER.cdp("Emulation.setDeviceMetricsOverride",
+                        {"width": 1200, "height": 900, "deviceScaleFactor": ratio,
+                         "mobile": False})
+            for query, tool_args in views:
+                with self.subTest(ratio=ratio, query=query):
+                    shown = load(query)
+                    self.assertShowsNative(shown, *tool_args, scale=scale)
+                    box = BROWSER.run("return document.getElementById('picture')"
+                                      ".getBoundingClientRect().width;")
+                    self.assertEqual(box, native_view(*tool_args)["side"])
 
     def test_narrow_screen_scrolls_no_sideways(self):
         BROWSER.cdp("Emulation.setDeviceMetricsOverride",
@@ -548,10 +594,10 @@ class IconTest(unittest.TestCase):
         href = BROWSER.run("return document.querySelector('link[rel=icon]').href;")
         with urllib.request.urlopen(href, timeout=10) as response:
             icon = response.read()
-        with open(os.path.join(ARGS.work, "favicon.ico"), "wb") as out:
+        with open(os.path.join(WORK, "favicon.ico"), "wb") as out:
             out.write(icon)
         # The same drawing as the exe's: its 16-pixel 32-bit image, pixel for pixel.
-        made = os.path.join(ARGS.work, "made.ico")
+        made = os.path.join(WORK, "made.ico")
         subprocess.run([os.path.join(ARGS.source, "resources", "make-icon"), made],
                        check=True, timeout=60)
         with open(made, "rb") as source:
@@ -560,16 +606,25 @@ class IconTest(unittest.TestCase):
 
 
 class FormTest(PageCase):
-    def test_list_form_packs_the_list_and_updates_the_address(self):
+    def test_list_form_packs_the_list_and_keeps_it(self):
         load("", pixels=False)
+        typed = "# mine\n30x20\n\n10 x 10 x 3  # three\n10x10\n"
         BROWSER.run("document.getElementById('list-text').value = arguments[0];"
                     "document.getElementById('list-side').value = '80';"
-                    "document.querySelector('#list-form button[type=submit]').click();",
-                    "# mine\n30x20\n\n10 x 10 x 3  # three\n10x10\n")
+                    "document.querySelector('#list-form button[type=submit]').click();", typed)
         shown = wait_for(lambda page: page["state"] == "fixed", "the list was not shown",
                          pixels=True)
-        self.assertEqual(shown["address"], "?rects=30x20,10x10x4&side=80")
+        self.assertEqual((shown["address"], shown["hash"]), ("", "#rects=30x20,10x10x4&side=80"))
         self.assertShowsNative(shown, "--input", list_file("30x20,10x10x4"), "--side", "80")
+        self.assertEqual(self.form(), [typed, "80"], "the form forgot what was packed")
+        # The address alone shows the same list, in the form too.
+        load(shown["hash"])
+        self.assertEqual(self.form(), ["30x20\n10x10x4", "80"])
+        self.assertShowsNative(read(), "--input", list_file("30x20,10x10x4"), "--side", "80")
+
+    def form(self):
+        return BROWSER.run("return [document.getElementById('list-text').value,"
+                           " document.getElementById('list-side').value];")
 
     def test_bad_list_in_the_form_names_its_line_and_stays(self):
         load("?generation=3", pixels=False)
@@ -580,6 +635,31 @@ class FormTest(PageCase):
         self.assertIn("line 3", problem)
         shown = read(pixels=False)
         self.assertEqual((shown["address"], shown["generation"]), ("?generation=3", 3))
+
+    def test_bad_list_in_the_address_shows_its_message_and_the_square_empty(self):
+        cases = [
+            # address, side of the empty square, what the message says
+            ("?rects=4x4,4y4", 512, "rects: item 2"),
+            ("?rects=4x4,4x4,0x4&generation=3&side=64", 64, "rects: item 3"),
+            ("#rects=4x4,4y4&side=100", 100, "rects: item 2"),
+            ("#list=0123456789abcdef&side=40", 40, "keeps no list"),
+        ]
+        for query, side, said in cases:
+            with self.subTest(query=query):
+                shown = load(query)
+                self.assertEqual(shown["state"], "refused")
+                self.assertIn(said, shown["message"])
+                self.assertShowsNative(shown, "--input", list_file(""), "--side", str(side))
+                time.sleep(1.2)
+                self.assertEqual(read()["rgb"], shown["rgb"], "the square changed")
+
+    def test_list_kept_in_storage_is_shown_by_its_key(self):
+        load("", pixels=False)
+        BROWSER.run("localStorage.setItem('morvane.list.00000000cafe0001', arguments[0]);",
+                    "30x20,10x10x4")
+        shown = load("#list=00000000cafe0001&side=80")
+        self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+        self.assertShowsNative(shown, "--input", list_file("30x20,10x10x4"), "--side", "80")
 
     def test_seed_form_updates_the_address(self):
         load("", pixels=False)
@@ -636,8 +716,6 @@ class BadValueTest(PageCase):
              "(3,000 characters)"),
             ("?seed=%d" % (MAX_SEED + 1), "live", "seed must be a whole number from 0 to"),
             ("?seed=-1&generation=4", "fixed", "seed must be"),
-            ("?rects=4x4,4y4", "live", "rects: item 2"),
-            ("?rects=" + ",".join(["4x4"] * 2) + ",0x4&generation=3", "fixed", "item 3"),
             ("?rects=4x4&side=4097", "fixed", "side must be a whole number from 1 to 4096"),
             ("?generation=1&step=866", "fixed", "step must be a whole number from 0 to 865"),
             ("?rects=4x4x3&step=4", "fixed", "from 0 to 3"),
@@ -670,16 +748,19 @@ def start_browser(chromedriver, chromium, work):
 
 
 def start_everything():
-    global PAGE, BROWSER
+    global PAGE, BROWSER, WORK
     os.makedirs(ARGS.work, exist_ok=True)
+    # A folder of this run's own: runs side by side write no file of each other's.
+    WORK = tempfile.mkdtemp(prefix="run-", dir=ARGS.work)
     for name, path in (("layout tool", ARGS.layout_tool), ("chromium", ARGS.chromium),
                        ("chromedriver", ARGS.chromedriver), ("convert", ARGS.convert)):
         if not path or not os.access(path, os.X_OK):
             raise RuntimeError("no %s at '%s'" % (name, path))
     if not os.path.isfile(os.path.join(ARGS.site, "morvane.wasm")):
         raise RuntimeError("no built site in '%s'" % ARGS.site)
-    PAGE = serve(ARGS.site)
-    BROWSER = start_browser(ARGS.chromedriver, ARGS.chromium, ARGS.work)
+    PAGE = serve(ARGS.site, log=RESOURCES.enter_context(
+        open(os.path.join(WORK, "server.log"), "w")))
+    BROWSER = start_browser(ARGS.chromedriver, ARGS.chromium, WORK)
 
 
 def setUpModule():
@@ -712,7 +793,13 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    if WORK is not None:
+        if program.result.wasSuccessful():
+            shutil.rmtree(WORK, ignore_errors=True)
+        else:
+            print("what the failed run left is in %s" % WORK, file=sys.stderr)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":

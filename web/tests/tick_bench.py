@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Times the live page's tick (the next generation and its paint) in headless
 Chromium, for one or more built sites in the same browser, interleaved.
 

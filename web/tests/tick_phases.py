@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Splits the live page's tick into its parts in headless Chromium: the next
 generation, the picture (MorvanePaint), putImageData and the figures below
 the canvas, each timed with performance.now() in a copy of the site whose
@@ -20,22 +20,22 @@ import browser_test  # noqa: E402  (the server and the WebDriver client)
 
 # Each piece of the page, and what it becomes in the timed copy.
 MARKS = [
-    ("  function tick() {\n",
-     "  function tick() {\n    window.__phaseStart = performance.now();\n"),
-    ("    const at = morvane._MorvanePaint(scale);\n",
-     "    const generated = performance.now();\n"
-     "    const at = morvane._MorvanePaint(scale);\n"
-     "    const painted = performance.now();\n"),
-    ("    context.putImageData(image, 0, 0);\n    showFigures();\n",
-     "    context.putImageData(image, 0, 0);\n"
-     "    const put = performance.now();\n"
-     "    showFigures();\n"
-     "    if (window.__phaseStart !== undefined) {\n"
-     "      (window.__phases = window.__phases || []).push([\n"
-     "        generated - window.__phaseStart, painted - generated, put - painted,\n"
-     "        performance.now() - put]);\n"
-     "      window.__phaseStart = undefined;\n"
-     "    }\n"),
+    ("function tick() {\n",
+     "function tick() {\n  window.__phaseStart = performance.now();\n"),
+    ("  const at = morvane._MorvanePaint(scale);\n",
+     "  const generated = performance.now();\n"
+     "  const at = morvane._MorvanePaint(scale);\n"
+     "  const painted = performance.now();\n"),
+    ("  context.putImageData(image, 0, 0);\n  showFigures();\n",
+     "  context.putImageData(image, 0, 0);\n"
+     "  const put = performance.now();\n"
+     "  showFigures();\n"
+     "  if (window.__phaseStart !== undefined) {\n"
+     "    (window.__phases = window.__phases || []).push([\n"
+     "      generated - window.__phaseStart, painted - generated, put - painted,\n"
+     "      performance.now() - put]);\n"
+     "    window.__phaseStart = undefined;\n"
+     "  }\n"),
 ]
 PHASES = ["generation", "picture", "putImageData", "figures"]
 
@@ -52,7 +52,7 @@ def main():
     site = os.path.join(args.work, "site")
     shutil.rmtree(site, ignore_errors=True)
     shutil.copytree(args.site, site)
-    page = os.path.join(site, "index.html")
+    page = os.path.join(site, "page.mjs")
     with open(page, encoding="utf-8") as f:
         text = f.read()
     for original, timed in MARKS:

@@ -1,0 +1,653 @@
+// The page's glue: the document, the module (createMorvane, from
+// morvane.js) and the clock, put together. What is shown is worked out in
+// view.mjs.
+import * as views from "./view.mjs";
+
+// The program's timer period.
+const kPeriodMs = 1000;
+// Where the page's storage keeps lists too long for an address.
+const kStoragePrefix = "morvane.list.";
+const kStoredLists = 8;
+
+const canvas = document.getElementById("picture");
+const context = canvas.getContext("2d");
+const message = document.getElementById("message");
+const notice = document.getElementById("notice");
+const figures = document.getElementById("figures");
+const announcer = document.getElementById("announce");
+const listText = document.getElementById("list-text");
+const listSide = document.getElementById("list-side");
+const speed = document.getElementById("speed");
+const buttons = {
+  pause: document.getElementById("pause"),
+  previous: document.getElementById("previous"),
+  next: document.getElementById("next"),
+  play: document.getElementById("play"),
+  outlines: document.getElementById("outlines"),
+};
+
+let morvane = null;
+// What is shown (view.mjs's requestedView), and whether the address holds it
+// in its fragment.
+let view = null;
+let inFragment = false;
+let timer = null;
+// A play under way: how many frames it has, their speed, when it started
+// and the state it ends in; `held` while paused.
+let unfolding = null;
+// Whether the visitor chose a speed, which then holds for every play.
+let speedChosen = false;
+// The canvas pixels of the last paint, read in place from the module.
+let image = null;
+
+function fail(problem) {
+  stopTimer();
+  unfolding = null;
+  message.textContent = "Morvane stopped: " + problem;
+  figures.textContent = "Stopped.";
+  setState("stopped");
+}
+
+function moduleText(at, length) {
+  return new TextDecoder().decode(morvane.HEAPU8.subarray(at, at + length));
+}
+
+// Hands `text` to the module as a list for a side x side square; null when
+// it is now the view, or the bad lines ({line, problem}, the first of them)
+// and how many there are.
+function loadList(text, side, separator) {
+  const bytes = new TextEncoder().encode(text);
+  const at = morvane._MorvaneTextBuffer(bytes.length);
+  if (at === 0) {
+    return { problems: [{ line: 0, problem: "out of memory" }], total: 1 };
+  }
+  morvane.HEAPU8.set(bytes, at);
+  if (morvane._MorvaneLoadList(side, separator.charCodeAt(0))) {
+    return null;
+  }
+  // One bad line a row: its number, a tab, what is wrong.
+  const rows = moduleText(morvane._MorvaneProblem(), morvane._MorvaneProblemLength());
+  const problems = rows.split("\n").filter((row) => row !== "").map(function (row) {
+    const tab = row.indexOf("\t");
+    return { line: Number(row.slice(0, tab)), problem: row.slice(tab + 1) };
+  });
+  return { problems: problems, total: morvane._MorvaneProblemTotal() };
+}
+
+// The loaded list as an address writes it.
+function listItems() {
+  const length = morvane._MorvaneListItems();  // moves the text buffer
+  return moduleText(morvane._MorvaneText(), length);
+}
+
+// Keeps the address in step with what the controls changed, so that the
+// view can be shared and reloaded as it is.
+function rewriteAddress(changes) {
+  const values = views.addressParameters(location.search, location.hash).given;
+  for (const [name, value] of Object.entries(changes)) {
+    if (value === null) {
+      values.delete(name);
+    } else {
+      values.set(name, value);
+    }
+  }
+  const part = views.addressPart(values);
+  const address = inFragment ? location.pathname + location.search + "#" + part
+                : part === "" ? location.pathname : "?" + part;
+  history.replaceState(null, "", address);
+}
+
+function backingScale() {
+  const wanted = Math.max(1, Math.round(window.devicePixelRatio || 1));
+  return Math.min(wanted, morvane._MorvaneMaxScale());
+}
+
+// The native renderer's picture, filled in the module and put on the canvas
+// in one call.
+function paint() {
+  const side = morvane._MorvaneSide();
+  const scale = backingScale();
+  const at = morvane._MorvanePaint(scale);
+  if (at === 0) {
+    fail("out of memory.");
+    return false;
+  }
+  const size = side * scale;
+  if (canvas.width !== size || canvas.height !== size) {
+    canvas.width = size;
+    canvas.height = size;
+  }
+  if (canvas.style.width !== side + "px") {
+    canvas.style.width = side + "px";
+  }
+  // The view over the module's memory stays valid until that memory grows.
+  if (image === null || image.width !== size || image.data.byteOffset !== at
+      || image.data.buffer !== morvane.HEAPU8.buffer) {
+    image = new ImageData(new Uint8ClampedArray(morvane.HEAPU8.buffer, at, size * size * 4),
+                          size, size);
+  }
+  context.putImageData(image, 0, 0);
+  showFigures();
+  return true;
+}
+
+function showFigures() {
+  const shown = {
+    kind: view.kind,
+    seed: view.seed,
+    generation: morvane._MorvaneGeneration(),
+    side: morvane._MorvaneSide(),
+    length: morvane._MorvaneLength(),
+    placed: morvane._MorvanePlaced(),
+    unplaced: morvane._MorvaneUnplaced(),
+    covered: morvane._MorvaneCovered(),
+  };
+  shown.tried = shown.placed + shown.unplaced;
+  canvas.dataset.placed = String(shown.placed);
+  canvas.dataset.unplaced = String(shown.unplaced);
+  canvas.dataset.covered = String(shown.covered);
+  canvas.dataset.step = String(shown.tried);
+  if (view.kind === "list") {
+    delete canvas.dataset.generation;
+  } else {
+    canvas.dataset.generation = String(shown.generation);
+  }
+  const line = views.figuresText(shown);
+  // Every second a new string in the text node already there, rather than
+  // a new node, as textContent would make.
+  const node = figures.firstChild;
+  if (node !== null && node.nodeType === Node.TEXT_NODE && node.nextSibling === null) {
+    node.data = line;
+  } else {
+    figures.textContent = line;
+  }
+}
+
+// Polite, and only on what the visitor did: the live view's figures change
+// every second, too often to be read out.
+function announce(extra) {
+  announcer.textContent = (extra ? extra + " " : "") + figures.textContent;
+}
+
+function startTimer() {
+  if (timer === null) {
+    timer = setInterval(tick, kPeriodMs);
+  }
+}
+
+function stopTimer() {
+  if (timer !== null) {
+    clearInterval(timer);
+    timer = null;
+  }
+}
+
+function tick() {
+  if (!morvane._MorvaneNext()) {
+    fail("out of memory.");
+    return;
+  }
+  paint();
+}
+
+function state() {
+  return canvas.dataset.state;
+}
+
+// Whether ← and → step through the rectangles of the packing shown rather
+// than through the generations.
+function stepping() {
+  const current = state();
+  return current === "held" || (current === "fixed" && view.kind === "list");
+}
+
+function updateControls() {
+  const current = state();
+  const inactive = current === "stopped" || current === "refused";
+  const browsing = current === "paused"
+                || (current === "fixed" && view !== null && view.kind === "generation");
+  buttons.pause.disabled = !(current === "live" || current === "paused"
+                             || current === "playing" || current === "held");
+  buttons.pause.textContent = current === "paused" || current === "held" ? "Resume" : "Pause";
+  if (stepping()) {
+    const tried = Number(canvas.dataset.step);
+    buttons.previous.disabled = tried <= 0;
+    buttons.next.disabled = tried >= morvane._MorvaneLength();
+  } else {
+    const generation = morvane === null ? 0 : morvane._MorvaneGeneration();
+    buttons.previous.disabled = !browsing || generation <= 1;
+    buttons.next.disabled = !browsing
+                         || (current === "fixed" && generation >= views.kMaxGeneration);
+  }
+  buttons.play.disabled = inactive;
+  buttons.play.textContent = current === "playing" || current === "held" ? "Play again"
+                           : "Play the packing";
+  buttons.outlines.disabled = inactive;
+  buttons.outlines.setAttribute("aria-pressed", view !== null && view.outlines ? "true" : "false");
+  speed.disabled = current === "stopped";
+}
+
+function setState(value) {
+  canvas.dataset.state = value;
+  updateControls();
+}
+
+function togglePause() {
+  const current = state();
+  if (current === "live") {
+    stopTimer();
+    notice.textContent = "";
+    setState("paused");
+    announce("Paused; \u2190 and \u2192 show other generations.");
+  } else if (current === "paused") {
+    startTimer();
+    notice.textContent = "";
+    setState("live");
+    announce("Resumed.");
+  } else if (current === "playing") {
+    unfolding.held = true;
+    setState("held");
+    announce("Paused; \u2190 and \u2192 step one rectangle.");
+  } else if (current === "held") {
+    resumeUnfolding();
+    announce("Playing.");
+  }
+}
+
+function showGeneration(delta) {
+  const current = state();
+  if (buttons[delta < 0 ? "previous" : "next"].disabled) {
+    return;
+  }
+  const generation = morvane._MorvaneGeneration() + delta;
+  if (!morvane._MorvaneStart(generation, view.seed)) {
+    fail("out of memory.");
+    return;
+  }
+  if (!paint()) {
+    return;
+  }
+  if (current === "fixed") {
+    view.generation = generation;
+    rewriteAddress({ generation: String(generation) });
+  }
+  updateControls();
+  announce("");
+}
+
+// One rectangle more or less of the packing shown.
+function showStep(delta) {
+  if (buttons[delta < 0 ? "previous" : "next"].disabled) {
+    return;
+  }
+  const step = Number(canvas.dataset.step) + delta;
+  setModuleView(step);
+  if (!paint()) {
+    return;
+  }
+  if (state() === "fixed") {
+    view.step = step === morvane._MorvaneLength() ? null : step;
+    rewriteAddress({ step: view.step === null ? null : String(step) });
+  }
+  updateControls();
+  announce("");
+}
+
+function arrow(delta) {
+  if (stepping()) {
+    showStep(delta);
+  } else {
+    showGeneration(delta);
+  }
+}
+
+function toggleOutlines() {
+  if (state() === "stopped" || state() === "refused") {
+    return;
+  }
+  view.outlines = !view.outlines;
+  setModuleView(unfolding === null ? stepOf(view) : Number(canvas.dataset.step));
+  rewriteAddress({ leaves: view.outlines ? "1" : null });
+  if ((unfolding === null || unfolding.held) && paint()) {
+    updateControls();
+    announce(view.outlines ? "Outlines on." : "Outlines off.");
+  }
+}
+
+// The module paints the first `step` rectangles, outlined as the view asks.
+function setModuleView(step) {
+  morvane._MorvaneSetView(step, view.outlines ? 1 : 0);
+}
+
+function stepOf(shown) {
+  return shown.step === null ? views.kAllSteps : shown.step;
+}
+
+function playSpeed() {
+  return views.wholeNumber(speed.value, 1, views.kFastestSpeed);
+}
+
+// Plays the current packing from its first placement to its last, one
+// placement a frame at the speed asked for, then holds it; the live view
+// stays paused there. Rectangles that were not placed add no frame.
+function startUnfolding() {
+  const current = state();
+  if (current === "stopped" || current === "refused") {
+    return;
+  }
+  stopTimer();
+  if (playSpeed() === null) {
+    speed.value = String(views.speedOfDelay(morvane._MorvaneUnfoldDelay()));
+  }
+  const after = current === "fixed" ? "fixed"
+              : current === "playing" || current === "held" ? unfolding.after : "paused";
+  unfolding = { frames: morvane._MorvanePlacements(), start: performance.now(),
+                after: after, held: false, shown: 0 };
+  notice.textContent = "";
+  setState("playing");
+  announce("Playing the packing.");
+  requestAnimationFrame(unfold);
+}
+
+function resumeUnfolding() {
+  // On from the step shown, which the arrows may have moved.
+  const frame = Math.max(1, morvane._MorvanePlaced());
+  unfolding.held = false;
+  unfolding.start = views.startFor(performance.now(), frame, playSpeed() || 1);
+  unfolding.shown = 0;
+  setState("playing");
+  requestAnimationFrame(unfold);
+}
+
+function unfold(now) {
+  if (unfolding === null || unfolding.held) {
+    return;
+  }
+  if (unfolding.frames === 0) {
+    finishUnfolding();
+    return;
+  }
+  const frame = views.framesShown(now - unfolding.start, playSpeed() || 1, unfolding.frames);
+  if (frame !== unfolding.shown) {
+    unfolding.shown = frame;
+    setModuleView(morvane._MorvanePlacementStep(frame));
+    if (!paint()) {
+      return;
+    }
+  }
+  if (frame < unfolding.frames) {
+    requestAnimationFrame(unfold);
+  } else {
+    finishUnfolding();
+  }
+}
+
+function finishUnfolding() {
+  const after = unfolding.after;
+  unfolding = null;
+  // What was played stays: the whole packing.
+  view.step = null;
+  setModuleView(views.kAllSteps);
+  rewriteAddress({ step: null });
+  if (paint()) {
+    setState(after);
+    announce("Played.");
+  }
+}
+
+function changeSpeed() {
+  const perSecond = playSpeed();
+  if (perSecond === null) {
+    return;
+  }
+  speedChosen = true;
+  if (unfolding !== null && !unfolding.held) {
+    unfolding.start = views.startFor(performance.now(), Math.max(unfolding.shown, 1), perSecond);
+  }
+}
+
+function onKey(event) {
+  if (event.altKey || event.ctrlKey || event.metaKey || morvane === null) {
+    return;
+  }
+  const target = event.target;
+  if (target.closest && target.closest("input, textarea, select")) {
+    return;
+  }
+  // A focused button takes Space and Enter itself.
+  if (target.closest && target.closest("button") && (event.key === " " || event.key === "Enter")) {
+    return;
+  }
+  const actions = {
+    " ": togglePause,
+    ArrowLeft: function () { arrow(-1); },
+    ArrowRight: function () { arrow(1); },
+    p: startUnfolding,
+    P: startUnfolding,
+    o: toggleOutlines,
+    O: toggleOutlines,
+  };
+  const action = actions[event.key];
+  if (action !== undefined) {
+    event.preventDefault();
+    action();
+  }
+}
+
+function formProblem(lines) {
+  const shown = document.getElementById("form-message");
+  shown.replaceChildren();
+  if (lines.length === 1) {
+    shown.textContent = lines[0];
+    return;
+  }
+  const list = document.createElement("ul");
+  for (const line of lines) {
+    const item = document.createElement("li");
+    item.textContent = line;
+    list.appendChild(item);
+  }
+  shown.appendChild(list);
+}
+
+// Keeps `items` in the page's storage and makes room by dropping the oldest
+// lists kept; the key, or null when storage refused it.
+function storeList(items) {
+  const key = views.storageKey(items);
+  try {
+    const kept = JSON.parse(localStorage.getItem(kStoragePrefix + "keys") || "[]")
+      .filter((old) => old !== key);
+    kept.push(key);
+    while (kept.length > kStoredLists) {
+      localStorage.removeItem(kStoragePrefix + kept.shift());
+    }
+    localStorage.setItem(kStoragePrefix + key, items);
+    localStorage.setItem(kStoragePrefix + "keys", JSON.stringify(kept));
+  } catch (error) {
+    return null;
+  }
+  return key;
+}
+
+function storedList(key) {
+  try {
+    return localStorage.getItem(kStoragePrefix + key);
+  } catch (error) {
+    return null;
+  }
+}
+
+function submitList(event) {
+  event.preventDefault();
+  const side = views.wholeNumber(listSide.value, 1, views.kMaxSide);
+  if (side === null) {
+    formProblem(["The side must be a whole number from 1 to " + views.kMaxSide + "."]);
+    return;
+  }
+  const refused = loadList(listText.value, side, "\n");
+  if (refused !== null) {
+    formProblem(["The list was not packed:"].concat(
+      views.listProblemsText(refused.problems, refused.total)));
+    const first = refused.problems[0];
+    if (first.line > 0) {
+      const span = views.lineSpan(listText.value, first.line);
+      listText.focus();
+      listText.setSelectionRange(span.start, span.end);
+    }
+    return;
+  }
+  formProblem([]);
+  const items = listItems();
+  // The text as typed stays in the form, comments and all.
+  listText.dataset.shown = items;
+  const values = new Map([["rects", items], ["side", String(side)]]);
+  let part = views.addressPart(values);
+  if (location.pathname.length + part.length + 1 > views.kLongestAddress) {
+    const key = storeList(items);
+    if (key === null) {
+      formProblem(["The list is too long for an address, and the page's storage "
+                   + "refused to keep it."]);
+      return;
+    }
+    part = views.addressPart(new Map([["list", key], ["side", String(side)]]));
+  }
+  // A new address of the page's own: it shows the list at once.
+  location.hash = part;
+}
+
+function submitSeed(event) {
+  event.preventDefault();
+  const seed = views.wholeNumber(document.getElementById("seed-value").value, 0, views.kMaxSeed);
+  const generationText = document.getElementById("seed-generation").value;
+  const generation = generationText === "" ? null
+                   : views.wholeNumber(generationText, 1, views.kMaxGeneration);
+  if (seed === null || generation === null && generationText !== "") {
+    formProblem([seed === null ? "The seed must be a whole number from 0 to "
+                                 + views.kMaxSeed + "."
+                 : "The generation must be a whole number from 1 to "
+                   + views.kMaxGeneration + "."]);
+    return;
+  }
+  const values = new Map([["seed", String(seed)]]);
+  if (generation !== null) {
+    values.set("generation", String(generation));
+  }
+  location.assign(location.pathname + "?" + views.addressPart(values));
+}
+
+// The list view: the list packed, or its message and the square empty.
+function showList(problems) {
+  let items = view.list;
+  if (items === null) {
+    items = storedList(view.listKey);
+    if (items === null) {
+      problems.push("list: this browser keeps no list " + views.quoted(view.listKey)
+                    + "; a list too long for an address is kept only where it was packed.");
+    }
+  }
+  const refused = items === null ? null : loadList(items, view.side, ",");
+  if (items !== null && refused === null) {
+    // The form shows what is packed, ready to be changed and packed again.
+    if (listText.dataset.shown !== items) {
+      listText.value = items.split(",").join("\n");
+      listText.dataset.shown = items;
+    }
+    listSide.value = String(view.side);
+    return true;
+  }
+  if (refused !== null) {
+    const first = refused.problems[0];
+    problems.push("rects: item " + first.line + ": " + first.problem
+                  + (refused.total > 1 ? " (and " + (refused.total - 1) + " more)" : "")
+                  + "; nothing packed.");
+  }
+  if (!morvane._MorvaneClearList(view.side)) {
+    fail("out of memory.");
+    return false;
+  }
+  return false;
+}
+
+// Shows the view the address asks for.
+function showAddress() {
+  stopTimer();
+  unfolding = null;
+  const problems = [];
+  const address = views.addressParameters(location.search, location.hash);
+  inFragment = address.inFragment;
+  view = views.requestedView(address.given, problems);
+  let refused = false;
+  if (view.kind === "list") {
+    refused = !showList(problems);
+    if (state() === "stopped") {
+      return;
+    }
+  } else if (!morvane._MorvaneStart(view.generation, view.seed)) {
+    fail("out of memory.");
+    return;
+  }
+  if (!refused) {
+    const step = views.numberParameter(address.given, "step", 0, morvane._MorvaneLength(),
+                                       "showing the whole packing.", problems);
+    if (step !== null) {
+      view.step = step;
+    }
+  }
+  setModuleView(stepOf(view));
+  message.textContent = problems.join(" ");
+  if (!paint()) {
+    return;
+  }
+  if (!speedChosen) {
+    speed.value = String(views.speedOfDelay(morvane._MorvaneUnfoldDelay()));
+  }
+  if (refused) {
+    setState("refused");
+    return;
+  }
+  if (view.kind !== "live") {
+    setState("fixed");
+    return;
+  }
+  if (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) {
+    notice.textContent = "Paused, as your system asks for reduced motion: "
+                       + "press Space or Resume to play.";
+    setState("paused");
+    announce(notice.textContent);
+    return;
+  }
+  setState("live");
+  startTimer();
+}
+
+function run(module) {
+  morvane = module;
+  for (const [name, action] of [["pause", togglePause], ["play", startUnfolding],
+                                ["outlines", toggleOutlines]]) {
+    buttons[name].addEventListener("click", action);
+  }
+  buttons.previous.addEventListener("click", function () { arrow(-1); });
+  buttons.next.addEventListener("click", function () { arrow(1); });
+  speed.addEventListener("input", changeSpeed);
+  document.addEventListener("keydown", onKey);
+  document.getElementById("list-form").addEventListener("submit", submitList);
+  document.getElementById("seed-form").addEventListener("submit", submitSeed);
+  window.addEventListener("hashchange", showAddress);
+  // A window moved to another screen, or zoomed, gets a backing store to match.
+  window.addEventListener("resize", function () {
+    if (state() !== "stopped" && canvas.width !== morvane._MorvaneSide() * backingScale()) {
+      paint();
+    }
+  });
+  showAddress();
+}
+
+export function start() {
+  if (typeof createMorvane !== "function") {
+    fail("morvane.js could not be loaded.");
+    return;
+  }
+  createMorvane({ onAbort: function (what) { fail(String(what)); } })
+    .then(run)
+    .catch(function (error) { fail(String(error)); });
+}
