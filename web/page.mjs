@@ -74,9 +74,17 @@ function loadList(text, side, separator) {
   return { problems: problems, total: morvane._MorvaneProblemTotal() };
 }
 
-// The loaded list as an address writes it.
-function listItems() {
-  const length = morvane._MorvaneListItems();  // moves the text buffer
+// What MorvaneListItems gives instead of a length.
+const kItemsNameHoldsSeparator = 0xFFFFFFFF;
+const kItemsOutOfMemory = 0xFFFFFFFE;
+
+// The loaded list, its items separated by `separator`; null when a name
+// holds the separator, or when memory ran out.
+function listItems(separator) {
+  const length = morvane._MorvaneListItems(separator.charCodeAt(0)) >>> 0;  // moves the text buffer
+  if (length === kItemsNameHoldsSeparator || length === kItemsOutOfMemory) {
+    return null;
+  }
   return moduleText(morvane._MorvaneText(), length);
 }
 
@@ -434,20 +442,19 @@ function onKey(event) {
   }
 }
 
-function formProblem(lines) {
+// The forms' message: a sentence, and under it a list of `items` if any.
+function formProblem(text, items = []) {
   const shown = document.getElementById("form-message");
-  shown.replaceChildren();
-  if (lines.length === 1) {
-    shown.textContent = lines[0];
-    return;
+  shown.textContent = text;
+  if (items.length > 0) {
+    const list = document.createElement("ul");
+    for (const line of items) {
+      const item = document.createElement("li");
+      item.textContent = line;
+      list.appendChild(item);
+    }
+    shown.appendChild(list);
   }
-  const list = document.createElement("ul");
-  for (const line of lines) {
-    const item = document.createElement("li");
-    item.textContent = line;
-    list.appendChild(item);
-  }
-  shown.appendChild(list);
 }
 
 // Keeps `items` in the page's storage and makes room by dropping the oldest
@@ -481,13 +488,13 @@ function submitList(event) {
   event.preventDefault();
   const side = views.wholeNumber(listSide.value, 1, views.kMaxSide);
   if (side === null) {
-    formProblem(["The side must be a whole number from 1 to " + views.kMaxSide + "."]);
+    formProblem("The side must be a whole number from 1 to " + views.kMaxSide + ".");
     return;
   }
   const refused = loadList(listText.value, side, "\n");
   if (refused !== null) {
-    formProblem(["The list was not packed:"].concat(
-      views.listProblemsText(refused.problems, refused.total)));
+    formProblem("The list was not packed:",
+                views.listProblemsText(refused.problems, refused.total));
     const first = refused.problems[0];
     if (first.line > 0) {
       const span = views.lineSpan(listText.value, first.line);
@@ -496,20 +503,24 @@ function submitList(event) {
     }
     return;
   }
-  formProblem([]);
-  const items = listItems();
-  // The text as typed stays in the form, comments and all.
-  listText.dataset.shown = items;
-  const values = new Map([["rects", items], ["side", String(side)]]);
-  let part = views.addressPart(values);
-  if (location.pathname.length + part.length + 1 > views.kLongestAddress) {
-    const key = storeList(items);
+  formProblem("");
+  // In the address when it fits there; otherwise in the page's storage,
+  // one item a line, as names may hold commas.
+  const items = listItems(",");
+  let part = items === null ? null
+           : views.addressPart(new Map([["rects", items], ["side", String(side)]]));
+  if (part === null || location.pathname.length + part.length + 1 > views.kLongestAddress) {
+    const lines = listItems("\n");
+    const key = lines === null ? null : storeList(lines);
     if (key === null) {
-      formProblem(["The list is too long for an address, and the page's storage "
-                   + "refused to keep it."]);
+      formProblem("The list is too long for an address, and the page's storage "
+                  + "refused to keep it.");
       return;
     }
     part = views.addressPart(new Map([["list", key], ["side", String(side)]]));
+    listText.dataset.shown = lines;
+  } else {
+    listText.dataset.shown = items;
   }
   // A new address of the page's own: it shows the list at once.
   location.hash = part;
@@ -522,10 +533,10 @@ function submitSeed(event) {
   const generation = generationText === "" ? null
                    : views.wholeNumber(generationText, 1, views.kMaxGeneration);
   if (seed === null || generation === null && generationText !== "") {
-    formProblem([seed === null ? "The seed must be a whole number from 0 to "
-                                 + views.kMaxSeed + "."
-                 : "The generation must be a whole number from 1 to "
-                   + views.kMaxGeneration + "."]);
+    formProblem(seed === null ? "The seed must be a whole number from 0 to "
+                                + views.kMaxSeed + "."
+                : "The generation must be a whole number from 1 to "
+                  + views.kMaxGeneration + ".");
     return;
   }
   const values = new Map([["seed", String(seed)]]);
@@ -535,21 +546,26 @@ function submitSeed(event) {
   location.assign(location.pathname + "?" + views.addressPart(values));
 }
 
-// The list view: the list packed, or its message and the square empty.
+// The list view: the list packed, or its message and the square empty. A
+// list in the address has its items separated by commas; one kept in
+// storage, one a line.
 function showList(problems) {
   let items = view.list;
+  let separator = ",";
   if (items === null) {
     items = storedList(view.listKey);
+    separator = "\n";
     if (items === null) {
       problems.push("list: this browser keeps no list " + views.quoted(view.listKey)
                     + "; a list too long for an address is kept only where it was packed.");
     }
   }
-  const refused = items === null ? null : loadList(items, view.side, ",");
+  const refused = items === null ? null : loadList(items, view.side, separator);
   if (items !== null && refused === null) {
-    // The form shows what is packed, ready to be changed and packed again.
+    // The form shows what is packed, ready to be changed and packed again;
+    // the text as typed stays, comments and all, when it was just packed.
     if (listText.dataset.shown !== items) {
-      listText.value = items.split(",").join("\n");
+      listText.value = items.split(separator).join("\n");
       listText.dataset.shown = items;
     }
     listSide.value = String(view.side);
@@ -557,7 +573,8 @@ function showList(problems) {
   }
   if (refused !== null) {
     const first = refused.problems[0];
-    problems.push("rects: item " + first.line + ": " + first.problem
+    problems.push((separator === "," ? "rects: item " : "list: line ") + first.line + ": "
+                  + first.problem
                   + (refused.total > 1 ? " (and " + (refused.total - 1) + " more)" : "")
                   + "; nothing packed.");
   }

@@ -214,6 +214,15 @@ def list_file(items):
     return path
 
 
+def text_file(text):
+    """A list file for the tool holding `text` as it stands (UTF-8)."""
+    data = text.encode()
+    path = os.path.join(WORK, "text-%08x.txt" % zlib.crc32(data))
+    with open(path, "wb") as out:
+        out.write(data)
+    return path
+
+
 @functools.lru_cache(maxsize=None)
 def native_view(*tool_args):
     """The native tool's picture (RGB bytes) and figures of the view `tool_args` name."""
@@ -636,6 +645,56 @@ class FormTest(PageCase):
         shown = read(pixels=False)
         self.assertEqual((shown["address"], shown["generation"]), ("?generation=3", 3))
 
+    def submit_list(self, text, side):
+        BROWSER.run("document.getElementById('list-text').value = arguments[0];"
+                    "document.getElementById('list-side').value = arguments[1];"
+                    "document.querySelector('#list-form button[type=submit]').click();",
+                    text, str(side))
+
+    def test_every_bad_line_is_listed_and_the_first_selected(self):
+        lines = []
+        for i in range(1, 61):
+            lines.append("4y4" if i % 2 == 1 and i > 10 else "4x%d" % i)
+        lines[2] = "0x4"
+        text = "\n".join(lines) + "\n"
+        load("?generation=3", pixels=False)
+        self.submit_list(text, 64)
+        shown = wait_for(lambda page: page["formMessage"] != "", "no message")
+        items = BROWSER.run("return [...document.querySelectorAll('#form-message li')]"
+                            ".map((item) => item.textContent);")
+        bad = [3] + list(range(11, 61, 2))
+        self.assertEqual(len(items), 21)
+        self.assertEqual([int(item.split(":")[0][5:]) for item in items[:20]], bad[:20])
+        self.assertTrue(items[0].startswith("line 3: "), items[0])
+        self.assertEqual(items[20], "and %d more bad lines." % (len(bad) - 20))
+        self.assertIn("The list was not packed", shown["formMessage"])
+        selected = BROWSER.run("const box = document.getElementById('list-text');"
+                               " return [document.activeElement === box,"
+                               " box.value.slice(box.selectionStart, box.selectionEnd)];")
+        self.assertEqual(selected, [True, "0x4"])
+        self.assertEqual((shown["address"], shown["hash"], shown["generation"]),
+                         ("?generation=3", "", 3))
+
+    def test_names_and_every_way_of_writing_a_size(self):
+        cases = [
+            # the text, whether its items fit the address (no comma in a name)
+            ("\ufeff64X32 a.png\n20\u00d720x3 two words # comment\n9x9 x3\n", True),
+            ("30x20 left,right.png\n10x10x4\n", False),
+        ]
+        for text, in_address in cases:
+            with self.subTest(text=text):
+                load("", pixels=False)
+                self.submit_list(text, 100)
+                shown = wait_for(lambda page: page["state"] == "fixed", "the list was not shown",
+                                 pixels=True)
+                self.assertEqual(shown["hash"].startswith("#rects="), in_address, shown["hash"])
+                self.assertEqual(shown["hash"].startswith("#list="), not in_address)
+                tool = ("--input", text_file(text), "--side", "100")
+                self.assertShowsNative(shown, *tool)
+                again = load(shown["hash"])
+                self.assertEqual((again["state"], again["message"]), ("fixed", ""))
+                self.assertShowsNative(again, *tool)
+
     def test_bad_list_in_the_address_shows_its_message_and_the_square_empty(self):
         cases = [
             # address, side of the empty square, what the message says
@@ -656,7 +715,7 @@ class FormTest(PageCase):
     def test_list_kept_in_storage_is_shown_by_its_key(self):
         load("", pixels=False)
         BROWSER.run("localStorage.setItem('morvane.list.00000000cafe0001', arguments[0]);",
-                    "30x20,10x10x4")
+                    "30x20\n10x10x4")
         shown = load("#list=00000000cafe0001&side=80")
         self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
         self.assertShowsNative(shown, "--input", list_file("30x20,10x10x4"), "--side", "80")
