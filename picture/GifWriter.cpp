@@ -10,7 +10,11 @@
 
 namespace {
 
-constexpr int kColourTableSize = 16;  // a power of two holding 15 colours
+// Powers of two: the 15 colours of a picture without borders, and with the
+// 14 border shades after them.
+constexpr int kColourTableSize = 16;
+constexpr int kBorderColourTableSize = 32;
+static_assert(kBorderIndex == kColourTableSize - 1 && kRenderColourCount <= kBorderColourTableSize);
 
 int AppendTo(GifFileType* gif, const GifByteType* data, int size) {
     return static_cast<OutputFile*>(gif->UserData)->Write(data, static_cast<std::size_t>(size))
@@ -25,7 +29,7 @@ GifColorType ToGif(std::uint32_t colour) {
 
 }  // namespace
 
-GifWriter::GifWriter(const std::string& path, int width, int height, int delay)
+GifWriter::GifWriter(const std::string& path, int width, int height, int delay, bool borders)
     : path_(path), width_(width), height_(height), delay_(delay), file_(path) {
     if (!file_.Error().empty()) {
         error_ = file_.Error();
@@ -40,14 +44,15 @@ GifWriter::GifWriter(const std::string& path, int width, int height, int delay)
     // The loop and the frame delays are GIF89a extensions.
     EGifSetGifVersion(gif_, true);
 
-    std::array<GifColorType, kColourTableSize> colours{};
-    for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        colours[i] = ToGif(kPalette[i]);
+    // A picture without borders keeps today's table, the last entry white.
+    const int tableSize = borders ? kBorderColourTableSize : kColourTableSize;
+    std::array<GifColorType, kBorderColourTableSize> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = ToGif(i < kRenderColourCount && (borders || i < kBorderIndex)
+                               ? RenderColour(static_cast<std::uint8_t>(i))
+                               : kBackgroundColour);
     }
-    for (std::size_t i = kBackgroundIndex; i < colours.size(); ++i) {
-        colours[i] = ToGif(kBackgroundColour);
-    }
-    ColorMapObject* map = GifMakeMapObject(kColourTableSize, colours.data());
+    ColorMapObject* map = GifMakeMapObject(tableSize, colours.data());
     if (map == nullptr) {
         Fail(E_GIF_ERR_NOT_ENOUGH_MEM);
         return;

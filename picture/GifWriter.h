@@ -10,14 +10,15 @@ struct GifFileType;
 
 // An animated GIF of pictures as RenderGenerationIndices paints them, written
 // through an OutputFile, frame by frame, with giflib. One global colour table
-// holds the 14 palette colours and the background, so every pixel is exact;
+// holds the 14 palette colours and the background, and the border shades
+// when asked for, so every pixel is exact;
 // every frame is the whole picture, shown for `delay` hundredths of a second,
 // and the animation loops forever.
 class GifWriter {
 public:
     // Starts the file: screen, colour table and loop. A failure shows in
     // Error() and makes every later call fail.
-    GifWriter(const std::string& path, int width, int height, int delay);
+    GifWriter(const std::string& path, int width, int height, int delay, bool borders = false);
     // Without a successful Finish, nothing is left at `path`.
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;

@@ -25,33 +25,49 @@ void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill)
 
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view, std::string* error) {
-    const std::string side = std::to_string(view.side);
-    std::string svg =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side +
-        "\" viewBox=\"0 0 " + side + " " + side + "\" shape-rendering=\"crispEdges\">\n";
-    AppendRect(svg, ClipToSquare({view.side, view.side, 0, 0}, view.side),
+    OutputFile file(path);
+    // Written as it is made, a few kilobytes at a time.
+    std::string svg;
+    const auto flush = [&](bool always) {
+        if (always || svg.size() >= (1u << 16)) {
+            file.Write(svg.data(), svg.size());
+            svg.clear();
+        }
+    };
+    const std::uint32_t width = view.SheetWidth(), height = view.SheetHeight();
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+          "\" viewBox=\"0 0 " + w + " " + h + "\" shape-rendering=\"crispEdges\">\n";
+    AppendRect(svg, ClipToSheet({width, height, 0, 0}, width, height),
                HexColour(kBackgroundColour));
     const std::size_t drawn = std::min(view.drawn, rects.size());
     for (std::size_t i = 0; i < drawn; ++i) {
-        const PackRect clipped = ClipToSquare(rects[i], view.side);
+        const PackRect clipped = ClipToSheet(rects[i], width, height);
         if (clipped.width > 0) {
-            AppendRect(svg, clipped,
-                       HexColour(kPalette[PaletteIndex(colourOffset, static_cast<std::uint32_t>(i))]));
+            const std::uint32_t index = PaletteIndex(colourOffset, static_cast<std::uint32_t>(i));
+            AppendRect(svg, clipped, HexColour(kPalette[index]));
+            if (view.borders) {
+                const std::string shade = HexColour(BorderColour(kPalette[index]));
+                for (const PackRect& edge : OutlineEdges(rects[i], width, height)) {
+                    AppendRect(svg, edge, shade);
+                }
+            }
         }
+        flush(false);
     }
     if (view.outlines != nullptr) {
         const std::string black = HexColour(kPalette[kOutlineIndex]);
         for (const PackRect& outline : *view.outlines) {
-            for (const PackRect& edge : OutlineEdges(outline, view.side)) {
+            for (const PackRect& edge : OutlineEdges(outline, width, height)) {
                 AppendRect(svg, edge, black);
             }
+            flush(false);
         }
     }
     svg += "</svg>\n";
-
-    OutputFile file(path);
-    if (!file.Write(svg.data(), svg.size()) || !file.Commit()) {
+    flush(true);
+    if (!file.Commit()) {
         if (error != nullptr) {
             *error = file.Error();
         }

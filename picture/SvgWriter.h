@@ -8,12 +8,14 @@
 
 // Writes the picture that RenderGenerationIndices paints for the same
 // arguments as an SVG file, through an OutputFile: the target appears only
-// when complete. A white square, one filled <rect> per rectangle drawn that
+// when complete. A white sheet, one filled <rect> per rectangle drawn that
 // covers a pixel (unplaced ones are left out but keep their colour turn),
-// then the outlines as the black rects of OutlineEdges. Every edge falls on
-// a whole pixel, so the shapes cover exactly the pixels the renderer
-// paints. Any side up to 2^31 - 1: nothing is held per pixel. Returns false
-// when the file cannot be written; `error`, when given, then says what
-// failed and why. May throw std::bad_alloc.
+// each followed by its border's rects with view.borders, then the outlines
+// as the black rects of OutlineEdges; always at the sheet's own size. Every
+// edge falls on a whole pixel, so the shapes cover exactly the pixels the
+// renderer paints. Any side up to 2^31 - 1: nothing is held per pixel, and
+// the file is written as it is made. Returns false when the file cannot be
+// written; `error`, when given, then says what failed and why. May throw
+// std::bad_alloc.
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view = {}, std::string* error = nullptr);

@@ -154,4 +154,37 @@ TEST_F(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {
     }
 }
 
+TEST(GifWriterTest, BordersAddTheirShadesAfterTheBackgroundOnlyWhenAskedFor) {
+    for (const bool borders : {false, true}) {
+        SCOPED_TRACE(borders ? "borders" : "none");
+        const std::string path = ::testing::TempDir() + "picture-gif-borders.gif";
+        std::vector<std::uint8_t> frame(15, kBackgroundIndex);
+        if (borders) {
+            frame[0] = kBorderIndex;
+            frame[14] = static_cast<std::uint8_t>(kRenderColourCount - 1);
+        }
+        {
+            GifWriter writer(path, 5, 3, 100, borders);
+            ASSERT_TRUE(writer.AddFrame(frame)) << writer.Error();
+            ASSERT_TRUE(writer.Finish()) << writer.Error();
+        }
+        const SlurpedGif gif = SlurpGif(path);
+        std::remove(path.c_str());
+        ASSERT_NE(gif, nullptr);
+        ASSERT_EQ(gif->SColorMap->ColorCount, borders ? 32 : 16);
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const std::uint32_t colour =
+                i < static_cast<int>(kRenderColourCount) && (borders || i <= kBackgroundIndex)
+                    ? RenderColour(static_cast<std::uint8_t>(i))
+                    : kBackgroundColour;
+            const GifColorType& entry = gif->SColorMap->Colors[i];
+            EXPECT_EQ(entry.Red | entry.Green << 8 | entry.Blue << 16, static_cast<int>(colour)) << i;
+        }
+        ASSERT_EQ(gif->ImageCount, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(gif->SavedImages[0].RasterBits,
+                                            gif->SavedImages[0].RasterBits + 15),
+                  frame);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Palette.h"
@@ -268,6 +269,153 @@ TEST(RenderTest, TheDefaultViewIsTheWindowsPicture) {
     const RenderView window{kRenderSide, rects.size(), nullptr};
     EXPECT_EQ(RenderGenerationIndices(rects, 5), RenderGenerationIndices(rects, 5, window));
     EXPECT_EQ(RenderGeneration(rects, 5), RenderGeneration(rects, 5, window));
+}
+
+// A list that overlaps itself, reaches out of the sheet on every side and
+// has unplaced and empty rectangles: what any band or scale must paint as
+// the whole picture does.
+PackRectList Scattered(std::uint32_t width, std::uint32_t height, std::uint32_t count) {
+    PackRectList rects;
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i % 17 == 5) {
+            rects.push_back(kUnplacedRect);
+            continue;
+        }
+        rects.push_back({next(width / 3 + 1), next(height / 3 + 1),
+                         static_cast<std::int32_t>(next(width + 20)) - 10,
+                         static_cast<std::int32_t>(next(height + 20)) - 10});
+    }
+    return rects;
+}
+
+TEST(RenderTest, RowsPaintedABandAtATimeAreTheWholePicture) {
+    const PackRectList rects = Scattered(150, 90, 300);
+    const std::vector<PackRect> outlines = Scattered(150, 90, 40);
+    const struct {
+        const char* name;
+        RenderView view;
+    } cases[] = {
+        {"plain square", {90, SIZE_MAX, nullptr}},
+        {"sheet with outlines and borders", {150, 250, &outlines, true, 90}},
+        {"scaled down with borders", {150, SIZE_MAX, &outlines, true, 90, 61, 23}},
+        {"scaled to a single pixel", {150, SIZE_MAX, nullptr, false, 90, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> whole = RenderGenerationIndices(rects, 3, c.view);
+        ASSERT_EQ(whole.size(), std::size_t{c.view.PictureWidth()} * c.view.PictureHeight());
+        for (const std::uint32_t rows : {1u, 7u, 1000u}) {
+            SCOPED_TRACE(std::to_string(rows) + " rows a band");
+            RenderRows painter(rects, 3, c.view);
+            EXPECT_EQ(painter.Width(), c.view.PictureWidth());
+            EXPECT_EQ(painter.Height(), c.view.PictureHeight());
+            std::vector<std::uint8_t> joined, band;
+            while (const std::uint32_t painted = painter.Next(band, rows)) {
+                EXPECT_EQ(band.size(), std::size_t{painted} * painter.Width());
+                joined.insert(joined.end(), band.begin(), band.end());
+            }
+            EXPECT_TRUE(joined == whole);
+        }
+    }
+}
+
+TEST(RenderTest, AScaledPictureShowsTheNearestSheetPixelAtEachCorner) {
+    const PackRectList rects = Scattered(200, 120, 150);
+    const std::vector<PackRect> outlines = Scattered(200, 120, 20);
+    for (const bool borders : {false, true}) {
+        const RenderView sheet{200, SIZE_MAX, &outlines, borders, 120};
+        const std::vector<std::uint8_t> full = RenderGenerationIndices(rects, 9, sheet);
+        for (const auto& [width, height] : {std::pair{100u, 60u}, {77u, 13u}, {199u, 119u}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            RenderView scaled = sheet;
+            scaled.pictureWidth = width;
+            scaled.pictureHeight = height;
+            const std::vector<std::uint8_t> picture = RenderGenerationIndices(rects, 9, scaled);
+            ASSERT_EQ(picture.size(), std::size_t{width} * height);
+            for (std::uint32_t y = 0; y < height; ++y) {
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    ASSERT_EQ(picture[y * width + x], full[(y * 120 / height) * 200 + x * 200 / width])
+                        << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(RenderTest, FitPictureScalesTheLongerSideDownToTheLimit) {
+    const struct {
+        std::uint32_t width, height, longest, pictureWidth, pictureHeight;
+    } cases[] = {
+        {1024, 1024, 1024, 1024, 1024},
+        {1028, 1028, 1024, 1024, 1024},
+        {6599, 3000, 1024, 1024, 465},
+        {3000, 6599, 1024, 465, 1024},
+        {100000, 10, 1024, 1024, 1},  // never below a pixel
+        {500, 300, 1024, 500, 300},
+    };
+    for (const auto& c : cases) {
+        const RenderView view = FitPicture({c.width, SIZE_MAX, nullptr, false, c.height}, c.longest);
+        EXPECT_EQ(view.PictureWidth(), c.pictureWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(view.PictureHeight(), c.pictureHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(view.SheetWidth(), c.width);
+        EXPECT_EQ(view.SheetHeight(), c.height);
+    }
+}
+
+TEST(RenderTest, BordersOutlineEachRectangleInsideInADarkerShadeOfItsColour) {
+    // Three of one colour (offset 0, every 14th) side by side, and a thin
+    // one of another: its border is all of it.
+    PackRectList rects(29, kUnplacedRect);
+    rects[0] = {3, 3, 0, 0};
+    rects[14] = {4, 3, 3, 0};
+    rects[28] = {7, 2, 0, 3};
+    rects[1] = {1, 5, 7, 0};
+    RenderView view{8, SIZE_MAX, nullptr, true, 6};
+    // '.' background, a-n the palette, A-N the border shades.
+    const auto text = [](const std::vector<std::uint8_t>& indices) {
+        std::string out;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const std::uint8_t index = indices[i];
+            out += index == kBackgroundIndex ? '.'
+                   : index > kBackgroundIndex ? static_cast<char>('A' + index - kBorderIndex)
+                                              : static_cast<char>('a' + index);
+            out += i % 8 == 7 ? "\n" : "";
+        }
+        return out;
+    };
+    EXPECT_EQ(text(RenderGenerationIndices(rects, 0, view)),
+              "AAAAAAAB\n"
+              "AaAAaaAB\n"
+              "AAAAAAAB\n"
+              "AAAAAAAB\n"
+              "AAAAAAAB\n"
+              "........\n");
+    view.borders = false;
+    EXPECT_EQ(text(RenderGenerationIndices(rects, 0, view)),
+              "aaaaaaab\n"
+              "aaaaaaab\n"
+              "aaaaaaab\n"
+              "aaaaaaab\n"
+              "aaaaaaab\n"
+              "........\n");
+
+    for (std::uint8_t i = 0; i < kPalette.size(); ++i) {
+        const std::uint32_t fill = kPalette[i];
+        const std::uint32_t border = RenderColour(static_cast<std::uint8_t>(kBorderIndex + i));
+        EXPECT_EQ(border, BorderColour(fill));
+        EXPECT_NE(border, fill) << int(i);
+        if (fill != 0) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                EXPECT_LE((border >> shift) & 0xFF, (fill >> shift) & 0xFF) << int(i);
+            }
+        }
+    }
+    EXPECT_EQ(RenderColour(kBackgroundIndex), kBackgroundColour);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ TEST_F(SvgWriterTest, ReadBackItPaintsWhatTheRendererPaints) {
         {"the first three, from another colour", 1202, {9, 3, nullptr}, 1 + 2},
         {"nothing but outlines", 3, {9, 0, &leaves}, 1 + 4 + 4 + 1 + 2},
         {"clipped by a smaller square", 5, {6, SIZE_MAX, &leaves}, 1 + 4 + 4 + 3 + 1 + 2},
+        // Borders: 4 edges for 3 x 2 and 2 x 2 (top, bottom, no columns
+        // between), 1 for 5 x 1 and 1 x 1, 3 for 4 x 4 whose right column
+        // lies outside.
+        {"a sheet with borders", 0, {9, SIZE_MAX, nullptr, true, 11},
+         1 + 5 + 2 + 2 + 1 + 1 + 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,9 +45,9 @@ TEST_F(SvgWriterTest, ReadBackItPaintsWhatTheRendererPaints) {
         const SvgPicture picture = ReadSvg(path);
         ASSERT_EQ(picture.problem, "");
         EXPECT_EQ(picture.width, c.view.side);
-        EXPECT_EQ(picture.height, c.view.side);
+        EXPECT_EQ(picture.height, c.view.SheetHeight());
         EXPECT_EQ(picture.viewBox, "0 0 " + std::to_string(c.view.side) + " " +
-                                       std::to_string(c.view.side));
+                                       std::to_string(c.view.SheetHeight()));
         EXPECT_EQ(picture.rects.size(), c.shapes);
         EXPECT_TRUE(RasteriseSvg(picture) == RenderGeneration(rects, c.colourOffset, c.view));
     }
