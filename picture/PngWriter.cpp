@@ -1,15 +1,10 @@
 #include "PngWriter.h"
 
-#include "OutputFile.h"
+#include <algorithm>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "PngRowWriter.h"
 
 namespace {
-
-void AppendTo(void* file, void* data, int size) {
-    static_cast<OutputFile*>(file)->Write(data, static_cast<std::size_t>(size));
-}
 
 bool Refuse(std::string* error, const std::string& text) {
     if (error != nullptr) {
@@ -18,7 +13,13 @@ bool Refuse(std::string* error, const std::string& text) {
     return false;
 }
 
+constexpr std::uint64_t kBandBytes = 1 << 18;
+
 }  // namespace
+
+std::uint32_t BandRows(std::uint64_t bytesPerRow) {
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kBandBytes / std::max<std::uint64_t>(bytesPerRow, 1)));
+}
 
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height,
               std::string* error) {
@@ -26,13 +27,36 @@ bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         return Refuse(error, "cannot write '" + path + "': the pixels do not match the size");
     }
-    OutputFile file(path);
-    // stb encodes the whole picture in memory and hands it over at once.
-    if (stbi_write_png_to_func(AppendTo, &file, width, height, 3, rgb.data(), width * 3) == 0) {
-        return Refuse(error, "cannot write '" + path + "': out of memory while encoding");
+    PngRowWriter png(path, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                     PngPixels::Rgb);
+    if (!png.AddRows(rgb.data(), static_cast<std::uint32_t>(height)) || !png.Finish()) {
+        return Refuse(error, png.Error());
     }
-    if (!file.Commit()) {
-        return Refuse(error, file.Error());
+    return true;
+}
+
+bool WritePicturePng(const std::string& path, const PackRectList& rects,
+                     std::uint32_t colourOffset, const RenderView& view, std::string* error) {
+    // Only the colours the picture can hold, so that a picture without
+    // borders keeps its small table.
+    std::vector<std::uint32_t> colours;
+    const std::size_t used = view.borders ? kRenderColourCount : kBorderIndex;
+    for (std::size_t i = 0; i < used; ++i) {
+        colours.push_back(RenderColour(static_cast<std::uint8_t>(i)));
+    }
+    RenderRows painter(rects, colourOffset, view);
+    PngRowWriter png(path, painter.Width(), painter.Height(), PngPixels::Indexed, colours);
+    std::vector<std::uint8_t> band;
+    const std::uint32_t rows = BandRows(painter.Width());
+    while (png.Error().empty()) {
+        const std::uint32_t painted = painter.Next(band, rows);
+        if (painted == 0) {
+            break;
+        }
+        png.AddRows(band.data(), painted);
+    }
+    if (!png.Finish()) {
+        return Refuse(error, png.Error());
     }
     return true;
 }

@@ -1,0 +1,75 @@
+#include "AtlasWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "ImageFiles.h"
+#include "PngRowWriter.h"
+#include "PngWriter.h"
+#include "Render.h"
+#include "RowSweep.h"
+
+AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32_t height,
+                       const std::vector<AtlasPiece>& pieces, std::string& problem) {
+    std::vector<PackRect> areas;
+    areas.reserve(pieces.size());
+    for (const AtlasPiece& piece : pieces) {
+        areas.push_back(ClipToSheet(piece.rect, width, height));
+    }
+    RowSweep sweep(std::move(areas));
+    PngRowWriter png(path, width, height, PngPixels::Rgba);
+    std::map<std::uint32_t, RgbaImage> open;
+    std::vector<std::uint8_t> band;
+    const std::size_t stride = std::size_t{width} * 4;
+    const std::uint32_t rows = BandRows(stride);
+    for (std::uint32_t top = 0; top < height && png.Error().empty();) {
+        const std::uint32_t count = std::min(rows, height - top);
+        // Transparent black: every byte 0.
+        band.assign(stride * count, 0);
+        sweep.MoveTo(top, top + count);
+        for (const std::uint32_t gone : sweep.Left()) {
+            open.erase(gone);
+        }
+        for (const std::uint32_t i : sweep.Active()) {
+            const AtlasPiece& piece = pieces[i];
+            auto found = open.find(i);
+            if (found == open.end()) {
+                RgbaImage image;
+                std::string why;
+                if (!ReadImage(piece.path, image, why)) {
+                    problem = "cannot read '" + piece.path + "': " + why;
+                    return AtlasResult::BadImage;
+                }
+                if (image.width != piece.rect.width || image.height != piece.rect.height) {
+                    problem = "cannot read '" + piece.path + "': it is " +
+                              std::to_string(image.width) + "x" + std::to_string(image.height) +
+                              " now, not the " + std::to_string(piece.rect.width) + "x" +
+                              std::to_string(piece.rect.height) + " it was";
+                    return AtlasResult::BadImage;
+                }
+                found = open.emplace(i, std::move(image)).first;
+            }
+            const RgbaImage& image = found->second;
+            const PackRect& area = sweep.Area(i);
+            const std::uint32_t first = std::max<std::uint32_t>(static_cast<std::uint32_t>(area.y), top);
+            const std::uint32_t last =
+                std::min<std::uint32_t>(static_cast<std::uint32_t>(area.y) + area.height, top + count);
+            const std::size_t left = static_cast<std::size_t>(area.x - piece.rect.x);
+            for (std::uint32_t y = first; y < last; ++y) {
+                const std::size_t sourceRow =
+                    static_cast<std::size_t>(std::int64_t{y} - piece.rect.y);
+                std::memcpy(band.data() + (y - top) * stride + std::size_t(area.x) * 4,
+                            image.pixels.data() + (sourceRow * image.width + left) * 4,
+                            std::size_t{area.width} * 4);
+            }
+        }
+        png.AddRows(band.data(), count);
+        top += count;
+    }
+    if (!png.Finish()) {
+        problem = png.Error();
+        return AtlasResult::OutputFailed;
+    }
+    return AtlasResult::Written;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One image to pack: its name in the atlas, the file it is read from and
+// its size in pixels.
+struct ImageFile {
+    std::string name;
+    std::string path;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// An image's pixels: width x height, 4 bytes each (red, green, blue, alpha),
+// rows from the top.
+struct RgbaImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// What an image file may be called to be found in a folder: the formats
+// stb_image reads (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC, PNM), by their
+// usual extensions, in any case.
+bool IsImageName(const std::string& name);
+
+// The images that `paths` (UTF-8, also on Windows) name, in order: a file
+// is taken whatever its name and named as given; a folder is searched
+// recursively (links to folders are not followed) for files that
+// IsImageName takes, each named by its path relative to the folder with
+// '/' between the parts, in the byte order of those names. Sizes are left
+// at 0. Returns false, with `problem` saying which path and why, for a path
+// that does not exist or cannot be listed, and for two images of one name
+// ("NAME" is both 'PATH' and 'PATH'). May throw std::bad_alloc.
+bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
+                std::string& problem);
+
+// Decodes the image at `path` (UTF-8) into `image`. Returns false, with
+// `problem` saying why ("unknown image type", "No such file or directory",
+// ...), when it cannot be read. Memory is the file and its pixels.
+bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
+
+// Reads every image whole, once, to know its size and that it can be read,
+// keeping only the size. Returns false at the first that cannot be read,
+// `problem` then saying "cannot read 'PATH': WHY".
+bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);

@@ -1,0 +1,192 @@
+#include "ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FolderPerTest.h"
+#include "TestImages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageFilesTest : public FolderPerTest {
+protected:
+    ImageFilesTest() : FolderPerTest("image-files-") {}
+
+    std::string Make(const std::string& name, TestImageFormat format = TestImageFormat::Png,
+                     std::uint32_t width = 3, std::uint32_t height = 2) {
+        const fs::path path = folder_ / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(WriteTestImage(path.string(), TestPattern(width, height, 1), format)) << name;
+        return path.string();
+    }
+
+    void MakeText(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
+};
+
+std::vector<std::string> NamesOf(const std::vector<ImageFile>& images) {
+    std::vector<std::string> names;
+    for (const ImageFile& image : images) {
+        names.push_back(image.name);
+    }
+    return names;
+}
+
+TEST_F(ImageFilesTest, FoldersAreSearchedDeepInNameOrderAndFilesNamedAsGiven) {
+    Make("sprites/b.png");
+    Make("sprites/a/z.jpg", TestImageFormat::Jpeg);
+    Make("sprites/a/Y.BMP", TestImageFormat::Bmp);
+    Make("sprites/B.tga", TestImageFormat::Tga);
+    MakeText("sprites/notes.txt", "not an image, and not taken");
+    MakeText("sprites/a/atlas.json", "{}");
+    const std::string loose = Make("loose.png");
+
+    std::vector<ImageFile> images;
+    std::string problem;
+    ASSERT_TRUE(ListImages({loose, PathOf("sprites")}, images, problem)) << problem;
+    EXPECT_EQ(NamesOf(images),
+              (std::vector<std::string>{loose, "B.tga", "a/Y.BMP", "a/z.jpg", "b.png"}));
+    EXPECT_EQ(images[3].path, (folder_ / "sprites" / "a" / "z.jpg").generic_string());
+    EXPECT_EQ(images[0].path, loose);
+
+    // A file given is taken whatever its name.
+    MakeText("data.bin", "");
+    ASSERT_TRUE(ListImages({PathOf("data.bin")}, images, problem)) << problem;
+    EXPECT_EQ(NamesOf(images), (std::vector<std::string>{PathOf("data.bin")}));
+
+    // An empty folder gives no images: not an error here.
+    fs::create_directories(folder_ / "empty");
+    ASSERT_TRUE(ListImages({PathOf("empty")}, images, problem)) << problem;
+    EXPECT_TRUE(images.empty());
+}
+
+TEST_F(ImageFilesTest, ARepeatedNameOrAMissingPathIsRefusedNamingThem) {
+    Make("one/x.png");
+    Make("two/x.png");
+    const std::string file = Make("y.png");
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string problem;
+    } cases[] = {
+        {"the same name in two folders",
+         {PathOf("one"), PathOf("two")},
+         "\"x.png\" is both '" + (folder_ / "one" / "x.png").generic_string() + "' and '" +
+             (folder_ / "two" / "x.png").generic_string() + "'"},
+        {"one file twice", {file, file}, "\"" + file + "\" is both '" + file + "' and '" + file + "'"},
+        {"a missing folder",
+         {PathOf("one"), PathOf("three")},
+         "cannot read '" + PathOf("three") + "': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ImageFile> images;
+        std::string problem;
+        EXPECT_FALSE(ListImages(c.paths, images, problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST_F(ImageFilesTest, EveryFormatReadsBackAsItsPixels) {
+    struct Case {
+        const char* name;
+        TestImageFormat format;
+        bool alpha;
+        bool exact;
+    };
+    std::vector<Case> cases = {
+        {"p.png", TestImageFormat::Png, true, true},
+        {"b.bmp", TestImageFormat::Bmp, false, true},
+        {"t.tga", TestImageFormat::Tga, true, true},
+        {"j.jpg", TestImageFormat::Jpeg, false, false},
+    };
+    if (CanWriteTestGif()) {
+        cases.push_back({"g.gif", TestImageFormat::Gif, false, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbaImage source = TestPattern(13, 7, 5, c.alpha);
+        if (!c.exact) {
+            // JPEG keeps smooth pictures nearly as they are: a gradient.
+            for (std::size_t i = 0; i < source.pixels.size(); ++i) {
+                source.pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i / 4 % 13 * 10 + i % 4 * 40);
+            }
+        }
+        const std::string path = PathOf(c.name);
+        ASSERT_TRUE(WriteTestImage(path, source, c.format));
+        RgbaImage read;
+        std::string problem;
+        ASSERT_TRUE(ReadImage(path, read, problem)) << problem;
+        EXPECT_EQ(read.width, 13u);
+        EXPECT_EQ(read.height, 7u);
+        ASSERT_EQ(read.pixels.size(), source.pixels.size());
+        if (c.exact) {
+            EXPECT_TRUE(read.pixels == source.pixels);
+        } else {
+            // Lossy: near, opaque.
+            long difference = 0;
+            for (std::size_t i = 0; i < read.pixels.size(); ++i) {
+                difference += std::abs(int(read.pixels[i]) - int(source.pixels[i]));
+            }
+            EXPECT_LT(difference / long(read.pixels.size()), 8);
+        }
+    }
+}
+
+TEST_F(ImageFilesTest, AnImageThatCannotBeReadIsNamedWithTheReason) {
+    Make("good.png");
+    MakeText("text.png", "this is not a picture at all");
+    MakeText("empty.gif", "");
+    {
+        // A real PNG cut short in its pixels.
+        const std::string whole = Make("whole.png", TestImageFormat::Png, 64, 64);
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        MakeText("cut.png", bytes.substr(0, bytes.size() / 2));
+        fs::remove(whole);
+    }
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"text.png", "unknown image type"},
+        {"empty.gif", "unknown image type"},
+        {"cut.png", nullptr},  // stb's own words for a short stream
+        {"missing.png", "No such file or directory"},
+        {"", nullptr},  // the folder itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ImageFile> images = {{"good", PathOf("good.png")}, {c.name, PathOf(c.name)}};
+        std::string problem;
+        EXPECT_FALSE(ReadImageSizes(images, problem));
+        const std::string start = "cannot read '" + PathOf(c.name) + "': ";
+        EXPECT_EQ(problem.rfind(start, 0), 0u) << problem;
+        EXPECT_GT(problem.size(), start.size()) << problem;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(problem, start + c.reason);
+        }
+        EXPECT_EQ(images[0].width, 3u);
+        EXPECT_EQ(images[0].height, 2u);
+    }
+}
+
+TEST(ImageNameTest, TheExtensionsOfStbImagesFormatsInAnyCase) {
+    for (const char* name : {"a.png", "a.PNG", "b/c.jpg", "c.jpeg", "d.JPE", "e.bmp", "f.gif",
+                             "g.tga", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
+        EXPECT_TRUE(IsImageName(name)) << name;
+    }
+    for (const char* name : {"png", ".png.txt", "a.json", "a.svg", "a.webp", "apng", ""}) {
+        EXPECT_FALSE(IsImageName(name)) << name;
+    }
+}
+
+}  // namespace
