@@ -148,8 +148,11 @@ TEST_F(ImageFilesTest, AnImageThatCannotBeReadIsNamedWithTheReason) {
     {
         // A real PNG cut short in its pixels.
         const std::string whole = Make("whole.png", TestImageFormat::Png, 64, 64);
-        std::ifstream in(whole, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        {
+            std::ifstream in(whole, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         MakeText("cut.png", bytes.substr(0, bytes.size() / 2));
         fs::remove(whole);
     }
