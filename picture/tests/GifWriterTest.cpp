@@ -154,10 +154,10 @@ TEST_F(GifWriterTest, FailuresSayWhyAndLeaveNoFile) {
     }
 }
 
-TEST(GifWriterTest, BordersAddTheirShadesAfterTheBackgroundOnlyWhenAskedFor) {
+TEST_F(GifWriterTest, BordersAddTheirShadesAfterTheBackgroundOnlyWhenAskedFor) {
     for (const bool borders : {false, true}) {
         SCOPED_TRACE(borders ? "borders" : "none");
-        const std::string path = ::testing::TempDir() + "picture-gif-borders.gif";
+        const std::string path = PathOf("borders.gif");
         std::vector<std::uint8_t> frame(15, kBackgroundIndex);
         if (borders) {
             frame[0] = kBorderIndex;
