@@ -3,18 +3,25 @@
 #include <algorithm>
 
 PackNode::~PackNode() {
-    // Post-order by the parent pointers that Insert set: a node is freed
-    // once it has no children left. While a node's first child is there,
-    // that is the one just come up from. Nothing is written but the links
-    // that the frees clear, so a large tree's nodes are only read on the way
-    // down; the second child is fetched while the first one's subtree goes.
+    // Post-order, climbing back by the parent links, which the way down sets
+    // wherever they are not right already: a tree may have been built by
+    // hand through `first` and `second`. A node is freed once it has no
+    // children left; while a node's first child is there, that is the one
+    // just come up from. A tree that Insert built has its links right, so
+    // its nodes are only read on the way down, and the second child is
+    // fetched while the first one's subtree goes.
     PackNode* node = this;
     for (;;) {
-        if (PackNode* const first = node->first.get()) {
-            __builtin_prefetch(node->second.get());
-            node = first;
-        } else if (PackNode* const second = node->second.get()) {
-            node = second;
+        PackNode* const child = node->first ? node->first.get() : node->second.get();
+        if (child != nullptr) {
+            if (node->first) {
+                __builtin_prefetch(node->second.get());
+            }
+            const auto up = reinterpret_cast<std::uintptr_t>(node);
+            if (child->link != up) {
+                child->link = up;
+            }
+            node = child;
         } else if (node == this) {
             return;
         } else {

@@ -18,7 +18,8 @@ public:
     PackNode& operator=(const PackNode&) = delete;
     // Frees the subtree, every node after its children and the first
     // child's subtree before the second's, without recursion: a tree can be
-    // a chain tens of thousands of nodes deep.
+    // a chain tens of thousands of nodes deep. Any tree of `first` and
+    // `second`, whether Insert made it or a caller built it by hand.
     ~PackNode();
 
     // Places `rect` in the first free leaf, depth first, first child before

@@ -1,6 +1,7 @@
 // Its own binary: it replaces the global operator new and delete to make
 // the K-th node allocation fail and to see every node being freed.
 #include "Packing.h"
+#include "PackNode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
 // Plain arrays: recording must not allocate.
-constexpr int kMaxEvents = 1 << 14;
+// Room for a hand-built chain of 100,000 nodes.
+constexpr int kMaxEvents = 1 << 17;
 bool tracking = false;
 long allocationsLeft = 0;
 void* allocated[kMaxEvents];
@@ -141,6 +146,75 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
         EXPECT_GE(done, previousDone);
         EXPECT_LT(done, list.size());
         previousDone = done;
+    }
+}
+
+// Trees built by hand through `first` and `second`, as a caller may: the
+// destructor frees them whole, in post-order, whatever their parent links.
+// The shapes as text: a node is "(FIRST SECOND)" with "-" for a missing
+// child, "." for a node without children.
+std::unique_ptr<PackNode> Build(const char*& shape, std::vector<const void*>& postOrder) {
+    auto node = std::make_unique<PackNode>();
+    if (*shape++ == '(') {
+        for (std::unique_ptr<PackNode>* child : {&node->first, &node->second}) {
+            if (*shape == '-') {
+                ++shape;
+            } else {
+                *child = Build(shape, postOrder);
+            }
+        }
+        ++shape;  // ')'
+    }
+    postOrder.push_back(node.get());
+    return node;
+}
+
+TEST(AllocationFailureTest, HandBuiltTreesAreFreedChildrenFirstAndFirstSubtreeFirst) {
+    for (const char* const shape :
+         {"(.-)", "(-.)", "(..)", "((..).)", "(.(..))", "((-.)(.-))", "(((..)-)(-(..)))"}) {
+        SCOPED_TRACE(shape);
+        std::vector<const void*> postOrder;
+        // Grown before, so that only the nodes come and go while tracked.
+        postOrder.reserve(64);
+        {
+            AllocationTracker tracker(1000);
+            const char* at = shape;
+            std::unique_ptr<PackNode> root = Build(at, postOrder);
+            ASSERT_EQ(*at, '\0');
+        }
+        // The tracker's list holds the frees in the order they came.
+        const std::vector<const void*> frees(freed, freed + freedCount);
+        EXPECT_EQ(frees, postOrder);
+    }
+}
+
+TEST(AllocationFailureTest, HandBuiltChainsAHundredThousandDeepAreFreedDeepestFirst) {
+    constexpr int kDepth = 100000;
+    // Each node hangs below the one before: always as the first child,
+    // always as the second, or turn about.
+    const std::vector<std::function<std::unique_ptr<PackNode>&(PackNode&, int)>> links{
+        [](PackNode& node, int) -> std::unique_ptr<PackNode>& { return node.first; },
+        [](PackNode& node, int) -> std::unique_ptr<PackNode>& { return node.second; },
+        [](PackNode& node, int depth) -> std::unique_ptr<PackNode>& {
+            return depth % 2 == 0 ? node.first : node.second;
+        },
+    };
+    for (std::size_t kind = 0; kind < links.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        {
+            AllocationTracker tracker(kDepth + 1);
+            PackNode root;
+            PackNode* node = &root;
+            for (int depth = 0; depth < kDepth; ++depth) {
+                std::unique_ptr<PackNode>& child = links[kind](*node, depth);
+                child = std::make_unique<PackNode>();
+                node = child.get();
+            }
+        }
+        ASSERT_EQ(allocatedCount, kDepth);
+        ASSERT_EQ(freedCount, kDepth);
+        // A chain's post-order is the reverse of the order it was made in.
+        EXPECT_TRUE(std::equal(allocated, allocated + kDepth, std::reverse_iterator(freed + kDepth)));
     }
 }
 
