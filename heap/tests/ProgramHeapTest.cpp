@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -35,21 +36,127 @@ void GiveUp() {
 }
 
 TEST(ProgramHeapTest, AFailedAllocationCallsTheNewHandlerThenThrows) {
-    newHandlerCalls = 0;
-    std::set_new_handler(GiveUp);
     // More than any process can hold (0xF0000000 on a 32-bit system);
     // volatile, so that the compiler does not refuse the size.
     volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 0x0FFFFFFF;
-    EXPECT_THROW(static_cast<void>(::operator new(huge)), std::bad_alloc);
-    EXPECT_EQ(newHandlerCalls, 1);
-    std::set_new_handler(nullptr);
+    for (std::size_t alignment : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(alignment);
+        newHandlerCalls = 0;
+        std::set_new_handler(GiveUp);
+        if (alignment == 0) {
+            EXPECT_THROW(static_cast<void>(::operator new(huge)), std::bad_alloc);
+        } else {
+            EXPECT_THROW(static_cast<void>(::operator new(huge, std::align_val_t{alignment})),
+                         std::bad_alloc);
+        }
+        EXPECT_EQ(newHandlerCalls, 1);
+        std::set_new_handler(nullptr);
+    }
 }
 
-// Sizes either side of every boundary the heap may have: the smallest, the
-// node's, the granules around it, the largest small ones and the first
-// large ones.
-constexpr std::size_t kSizes[] = {0,   1,   7,   8,   9,   15,  16,  17,   sizeof(PackNode),
-                                  255, 256, 257, 264, 511, 512, 513, 4096, 65536, 1 << 20};
+// The sizes nearest SIZE_MAX, where the room the heap adds for its header
+// or for an alignment wraps past 0 to a small block unless it is checked
+// before it is added. Every form refuses them: plain, array, aligned,
+// aligned array, and their nothrow forms with null.
+TEST(ProgramHeapTest, EverySizeThatCannotBeServedRaisesBadAlloc) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    const std::size_t sizes[] = {kMax, kMax - 1, kMax - alignof(std::max_align_t) + 1,
+                                 kMax - 4095, kMax - 0x0FFFFFFF};
+    const std::size_t alignments[] = {alignof(std::max_align_t), 2 * alignof(std::max_align_t),
+                                      64, 4096, 1 << 20};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        volatile std::size_t bytes = size;
+        EXPECT_THROW(static_cast<void>(::operator new(bytes)), std::bad_alloc);
+        EXPECT_THROW(static_cast<void>(::operator new[](bytes)), std::bad_alloc);
+        EXPECT_EQ(::operator new(bytes, std::nothrow), nullptr);
+        for (std::size_t alignment : alignments) {
+            SCOPED_TRACE(alignment);
+            const std::align_val_t align{alignment};
+            EXPECT_THROW(static_cast<void>(::operator new(bytes, align)), std::bad_alloc);
+            EXPECT_THROW(static_cast<void>(::operator new[](bytes, align)), std::bad_alloc);
+            EXPECT_EQ(::operator new(bytes, align, std::nothrow), nullptr);
+        }
+    }
+}
+
+// Over-aligned blocks, as a type with alignas asks for them: aligned,
+// whole, and freed by every aligned form of delete.
+TEST(ProgramHeapTest, AlignedBlocksAreAlignedAndWhole) {
+    const std::size_t sizes[] = {1, 13, 96, 257, 4096, 100000};
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t alignment = 1; alignment <= (1 << 16); alignment *= 2) {
+        for (std::size_t size : sizes) {
+            auto* block = static_cast<unsigned char*>(
+                ::operator new(size, std::align_val_t{alignment}));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u)
+                << size << " bytes aligned to " << alignment;
+            std::memset(block, static_cast<int>(blocks.size() + 1), size);
+            blocks.emplace_back(block, alignment);
+        }
+    }
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::size_t size = sizes[i % std::size(sizes)];
+        for (std::size_t byte = 0; byte < size; ++byte) {
+            wrong += blocks[i].first[byte] != static_cast<unsigned char>(i + 1);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::align_val_t align{blocks[i].second};
+        if (i % 2 == 0) {
+            ::operator delete(blocks[i].first, align);
+        } else {
+            ::operator delete(blocks[i].first, sizes[i % std::size(sizes)], align);
+        }
+    }
+    // And through the expressions a program writes.
+    struct alignas(256) Wide {
+        unsigned char bytes[300];
+    };
+    auto* wide = new Wide[3];
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 256, 0u);
+    delete[] wide;
+}
+
+// Every small size next to its neighbours: a size class one granule too
+// small lets a block's last bytes overwrite the header of the block after
+// it (on a 64-bit build, blocks of 13 to 15 bytes over the 4 bytes before
+// the next 16), which no read of the blocks' data shows. A header that is
+// still right gives the block back where it was.
+TEST(ProgramHeapTest, EverySmallSizeLeavesItsNeighboursHeadersWhole) {
+    // Every size the heap pools; larger ones are the system's, which may
+    // give a freed block back elsewhere.
+    constexpr std::size_t kLargestChecked = 256;
+    constexpr int kPerSize = 3;
+    std::vector<unsigned char*> blocks;
+    for (std::size_t size = 0; size <= kLargestChecked; ++size) {
+        for (int copy = 0; copy < kPerSize; ++copy) {
+            blocks.push_back(static_cast<unsigned char*>(::operator new(size)));
+        }
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        std::memset(blocks[i], 0xA5, i / kPerSize);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::size_t size = i / kPerSize;
+        ::operator delete(blocks[i]);
+        void* again = ::operator new(size);
+        EXPECT_EQ(again, blocks[i]) << "a block of " << size << " bytes";
+        blocks[i] = static_cast<unsigned char*>(again);
+    }
+    for (unsigned char* block : blocks) {
+        ::operator delete(block);
+    }
+}
+
+// Sizes either side of every boundary the heap may have: the smallest, a
+// granule less a header's bytes, the node's, the granules around it, the
+// largest small ones and the first large ones.
+constexpr std::size_t kSizes[] = {0,   1,   7,   8,   9,   12,  13,  14,  15,   16,    17,
+                                  sizeof(PackNode), 255, 256, 257, 264, 511, 512, 513, 4096,
+                                  65536, 1 << 20};
 
 TEST(ProgramHeapTest, EveryBlockIsAlignedAndHoldsItsWholeSize) {
     std::vector<unsigned char*> blocks;
@@ -112,9 +219,12 @@ TEST(ProgramHeapTest, AFreedBlockIsTheNextOfItsSizeAndOfNoOther) {
 // Freed blocks are given again lowest first, in the order they were first
 // given, whatever order they were freed in and though one of them is still
 // held: a list of freed blocks would give the last one freed first.
-TEST(ProgramHeapTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
-    // More nodes than one chunk holds.
-    constexpr std::size_t kBlocks = 2000;
+// Over more chunks than one word of the chunks' bits covers (64 on 64-bit),
+// as well as over a few.
+class FreedBlocksOrderTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FreedBlocksOrderTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
+    const std::size_t kBlocks = GetParam();
     constexpr std::size_t kHeld = 700;
     std::vector<void*> first(kBlocks);
     for (void*& block : first) {
@@ -143,6 +253,9 @@ TEST(ProgramHeapTest, FreedBlocksAreGivenAgainInTheOrderTheyWereFirstGiven) {
     }
     ::operator delete(first[kHeld]);
 }
+
+// A few chunks of nodes, and some 150, more than one word of their bits.
+INSTANTIATE_TEST_SUITE_P(Blocks, FreedBlocksOrderTest, testing::Values(2000, 100000));
 
 // A scripted run of news and deletes over several sizes, the node's among
 // them, each size emptied now and then: no block given may overlap one still

@@ -1,5 +1,5 @@
-// Its own binary: it replaces the global operator new and delete to make
-// the K-th node allocation fail and to see every node being freed.
+// Its own binary, with the failing operator new and delete (FailingNew), to
+// make the K-th node allocation fail and to see every node being freed.
 #include "Packing.h"
 #include "PackNode.h"
 
@@ -8,69 +8,12 @@
 #include "PackingOracle.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
-namespace {
-
-// Plain arrays: recording must not allocate.
-// Room for a hand-built chain of 100,000 nodes.
-constexpr int kMaxEvents = 1 << 17;
-bool tracking = false;
-long allocationsLeft = 0;
-void* allocated[kMaxEvents];
-int allocatedCount = 0;
-void* freed[kMaxEvents];
-int freedCount = 0;
-
-// Tracks the allocations of one scope, failing after `allowed` of them.
-class AllocationTracker {
-public:
-    explicit AllocationTracker(long allowed) {
-        allocatedCount = 0;
-        freedCount = 0;
-        allocationsLeft = allowed;
-        tracking = true;
-    }
-    ~AllocationTracker() { tracking = false; }
-};
-
-}  // namespace
-
-// The replacements below pair malloc with free through new and delete, which
-// the compiler cannot see across the two.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (tracking) {
-        if (allocationsLeft == 0) {
-            throw std::bad_alloc();
-        }
-        --allocationsLeft;
-    }
-    void* memory = std::malloc(size ? size : 1);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (tracking && allocatedCount < kMaxEvents) {
-        allocated[allocatedCount++] = memory;
-    }
-    return memory;
-}
-
-void operator delete(void* memory) noexcept {
-    if (tracking && memory != nullptr && freedCount < kMaxEvents) {
-        freed[freedCount++] = memory;
-    }
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    operator delete(memory);
-}
+#include "FailingNew.h"
 
 namespace {
 
@@ -91,11 +34,11 @@ PackRectList SortedUnpacked() {
 TEST(AllocationFailureTest, FreesChildrenBeforeParentsAndFirstSubtreeFirst) {
     PackRectList list{{3, 6, 0, 0}};
     {
-        AllocationTracker tracker(1000);
+        const FailingNew tracker(1000);
         PackRects(list, 10);
     }
-    std::vector<void*> events(allocated, allocated + allocatedCount);
-    events.insert(events.end(), freed, freed + freedCount);
+    std::vector<void*> events(FailingNew::Given().begin(), FailingNew::Given().end());
+    events.insert(events.end(), FailingNew::Freed().begin(), FailingNew::Freed().end());
     // Allocated: root.first (A), root.second (B), A.first (C), A.second (D).
     ASSERT_EQ(events.size(), 8u);
     const std::vector<void*> expectedFrees{events[2], events[3], events[0], events[1]};
@@ -106,9 +49,9 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
     PackRectList reference = Unpacked();
     long totalNodes = 0;
     {
-        AllocationTracker tracker(1000);
+        const FailingNew tracker(1000);
         PackRects(reference, 10);
-        totalNodes = allocatedCount;
+        totalNodes = FailingNew::Made();
     }
     ASSERT_GT(totalNodes, 4);
 
@@ -118,7 +61,7 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
         PackRectList list = Unpacked();
         bool threw = false;
         {
-            AllocationTracker tracker(allowed);
+            const FailingNew tracker(allowed);
             try {
                 PackRects(list, 10);
             } catch (const std::bad_alloc&) {
@@ -126,8 +69,8 @@ TEST(AllocationFailureTest, FailedAllocationFreesTheTreeAndKeepsTheList) {
             }
         }
         EXPECT_TRUE(threw);
-        std::vector<void*> nodes(allocated, allocated + allocatedCount);
-        std::vector<void*> frees(freed, freed + freedCount);
+        std::vector<void*> nodes(FailingNew::Given().begin(), FailingNew::Given().end());
+        std::vector<void*> frees(FailingNew::Freed().begin(), FailingNew::Freed().end());
         EXPECT_EQ(static_cast<long>(nodes.size()), allowed);
         std::sort(nodes.begin(), nodes.end());
         std::sort(frees.begin(), frees.end());
@@ -177,13 +120,13 @@ TEST(AllocationFailureTest, HandBuiltTreesAreFreedChildrenFirstAndFirstSubtreeFi
         // Grown before, so that only the nodes come and go while tracked.
         postOrder.reserve(64);
         {
-            AllocationTracker tracker(1000);
+            const FailingNew tracker(1000);
             const char* at = shape;
             std::unique_ptr<PackNode> root = Build(at, postOrder);
             ASSERT_EQ(*at, '\0');
         }
         // The tracker's list holds the frees in the order they came.
-        const std::vector<const void*> frees(freed, freed + freedCount);
+        const std::vector<const void*> frees(FailingNew::Freed().begin(), FailingNew::Freed().end());
         EXPECT_EQ(frees, postOrder);
     }
 }
@@ -202,7 +145,7 @@ TEST(AllocationFailureTest, HandBuiltChainsAHundredThousandDeepAreFreedDeepestFi
     for (std::size_t kind = 0; kind < links.size(); ++kind) {
         SCOPED_TRACE(kind);
         {
-            AllocationTracker tracker(kDepth + 1);
+            const FailingNew tracker(kDepth + 1);
             PackNode root;
             PackNode* node = &root;
             for (int depth = 0; depth < kDepth; ++depth) {
@@ -211,10 +154,12 @@ TEST(AllocationFailureTest, HandBuiltChainsAHundredThousandDeepAreFreedDeepestFi
                 node = child.get();
             }
         }
-        ASSERT_EQ(allocatedCount, kDepth);
-        ASSERT_EQ(freedCount, kDepth);
+        const auto given = FailingNew::Given();
+        const auto freed = FailingNew::Freed();
+        ASSERT_EQ(given.size(), std::size_t{kDepth});
+        ASSERT_EQ(freed.size(), std::size_t{kDepth});
         // A chain's post-order is the reverse of the order it was made in.
-        EXPECT_TRUE(std::equal(allocated, allocated + kDepth, std::reverse_iterator(freed + kDepth)));
+        EXPECT_TRUE(std::equal(given.begin(), given.end(), freed.rbegin()));
     }
 }
 

@@ -1,39 +1,17 @@
-// Its own binary: it replaces the global operator new and delete to make
-// allocations fail on demand. The web build runs it under Node too, with
+// Its own binary, with the failing operator new and delete (FailingNew), to
+// make allocations fail on demand. The web build runs it under Node too, with
 // the page's compiler and library.
 #include "GenerationSequence.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
+#include "FailingNew.h"
 #include "Packing.h"
 #include "PackingOracle.h"
 #include "RandomSource.h"
-
-namespace {
-
-bool failAllocations = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* memory = failAllocations ? nullptr : std::malloc(size ? size : 1);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -115,9 +93,11 @@ TEST(GenerationSequenceTest, RestartingBeginsAgainFromSeedZero) {
 TEST(GenerationSequenceTest, RunningOutOfMemoryIsAFailureValue) {
     GenerationSequence sequence;
     ASSERT_TRUE(sequence.Start(1));
-    failAllocations = true;
-    const bool made = sequence.Next();
-    failAllocations = false;
+    bool made = true;
+    {
+        const FailingNew failing(0);
+        made = sequence.Next();
+    }
     EXPECT_FALSE(made);
     EXPECT_EQ(sequence.Generation(), 1u);
 }

@@ -1,10 +1,9 @@
-// Its own binary: it replaces the global operator new to make the K-th
-// allocation, and every one after it, fail.
+// Its own binary, with the failing operator new and delete (FailingNew), to
+// make the K-th allocation, and every one after it, fail.
 #include "LayoutTool.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -12,43 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "FailingNew.h"
 #include "FolderPerTest.h"
 #include "RunLayout.h"
-
-namespace {
-
-bool failing = false;
-long allocationsLeft = 0;
-long allocationsMade = 0;
-
-}  // namespace
-
-// The replacements below pair malloc with free through new and delete, which
-// the compiler cannot see across the two.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (failing) {
-        if (allocationsLeft == 0) {
-            throw std::bad_alloc();
-        }
-        --allocationsLeft;
-        ++allocationsMade;
-    }
-    void* memory = std::malloc(size ? size : 1);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -66,11 +31,11 @@ private:
 Result RunFailingAfter(const std::vector<const char*>& args, long allowed) {
     FixedBuffer outBuffer, errBuffer;
     std::ostream out(&outBuffer), err(&errBuffer);
-    allocationsLeft = allowed;
-    allocationsMade = 0;
-    failing = true;
-    const int exitCode = RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err);
-    failing = false;
+    int exitCode = 0;
+    {
+        const FailingNew failing(allowed);
+        exitCode = RunLayoutTool(static_cast<int>(args.size()), args.data(), out, err);
+    }
     return {exitCode, outBuffer.Text(), errBuffer.Text()};
 }
 
@@ -107,7 +72,7 @@ TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothi
         // Counted once in full; then failing at each allocation in turn.
         const Result whole = RunFailingAfter(args, -1);
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
-        const long total = allocationsMade;
+        const long total = FailingNew::Made();
         std::filesystem::remove(picture);
         ASSERT_GT(total, 0);
         for (long allowed = 0; allowed < total; ++allowed) {
