@@ -126,7 +126,8 @@ TEST(AllocationFailureTest, HandBuiltTreesAreFreedChildrenFirstAndFirstSubtreeFi
             ASSERT_EQ(*at, '\0');
         }
         // The tracker's list holds the frees in the order they came.
-        const std::vector<const void*> frees(FailingNew::Freed().begin(), FailingNew::Freed().end());
+        const std::vector<const void*> frees(FailingNew::Freed().begin(),
+                                             FailingNew::Freed().end());
         EXPECT_EQ(frees, postOrder);
     }
 }
