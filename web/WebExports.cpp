@@ -44,6 +44,7 @@ std::vector<std::uint32_t> placementSteps;
 
 std::uint32_t step = kAllSteps;
 bool outlines = false;
+bool borders = false;
 
 // What the last paint showed.
 PackRectList stepped;  // a packing stopped at the step, or with its leaves
@@ -104,12 +105,20 @@ bool ShowList(RectList&& list, std::uint32_t side) {
     return true;
 }
 
-// One table lookup per pixel, 16 at a time: every index is below 16, so one
-// byte shuffle per colour channel turns 16 indices into 16 channel values.
+// The canvas pixels of the colour table, 32 entries: with borders the
+// renderer's indices go past 16.
+static_assert(kRenderColourCount <= 32, "the colour table fits two shuffles");
+using ColourTable = std::uint32_t[32];
+
+// One table lookup per pixel, 16 at a time: a byte shuffle per colour
+// channel turns 16 indices below 16 into 16 channel values. With `Borders`,
+// a second shuffle takes indices 16 to 31 from the table's upper half; each
+// shuffle gives 0 for the indices of the other's half.
+template <bool Borders>
 std::size_t ExpandSixteens(const std::uint8_t* in, std::size_t count, std::uint32_t* out,
-                           const std::uint32_t (&colours)[16]) {
-    alignas(16) std::uint8_t channel[3][16];
-    for (int i = 0; i < 16; ++i) {
+                           const ColourTable& colours) {
+    alignas(16) std::uint8_t channel[3][32];
+    for (int i = 0; i < 32; ++i) {
         for (int c = 0; c < 3; ++c) {
             channel[c][i] = static_cast<std::uint8_t>(colours[i] >> (8 * c));
         }
@@ -117,13 +126,24 @@ std::size_t ExpandSixteens(const std::uint8_t* in, std::size_t count, std::uint3
     const v128_t red = wasm_v128_load(channel[0]);
     const v128_t green = wasm_v128_load(channel[1]);
     const v128_t blue = wasm_v128_load(channel[2]);
+    const v128_t redHigh = wasm_v128_load(channel[0] + 16);
+    const v128_t greenHigh = wasm_v128_load(channel[1] + 16);
+    const v128_t blueHigh = wasm_v128_load(channel[2] + 16);
+    const v128_t sixteen = wasm_i8x16_splat(16);
     const v128_t opaque = wasm_i8x16_splat(static_cast<std::int8_t>(0xFF));
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16) {
         const v128_t indices = wasm_v128_load(in + done);
-        const v128_t r = wasm_i8x16_swizzle(red, indices);
-        const v128_t g = wasm_i8x16_swizzle(green, indices);
-        const v128_t b = wasm_i8x16_swizzle(blue, indices);
+        v128_t r = wasm_i8x16_swizzle(red, indices);
+        v128_t g = wasm_i8x16_swizzle(green, indices);
+        v128_t b = wasm_i8x16_swizzle(blue, indices);
+        if constexpr (Borders) {
+            // Below 16 the difference wraps to 240 or more: out of range.
+            const v128_t upper = wasm_i8x16_sub(indices, sixteen);
+            r = wasm_v128_or(r, wasm_i8x16_swizzle(redHigh, upper));
+            g = wasm_v128_or(g, wasm_i8x16_swizzle(greenHigh, upper));
+            b = wasm_v128_or(b, wasm_i8x16_swizzle(blueHigh, upper));
+        }
         const v128_t rgLow = wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
                                                 6, 22, 7, 23);
         const v128_t rgHigh = wasm_i8x16_shuffle(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
@@ -148,9 +168,8 @@ std::size_t ExpandSixteens(const std::uint8_t* in, std::size_t count, std::uint3
 void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::uint32_t scale) {
     // RGBA in memory order is 0xAABBGGRR in a little-endian word: COLORREF
     // with its top byte opaque.
-    static_assert(kBackgroundIndex < 16, "the colour table fits one shuffle");
-    std::uint32_t colours[16] = {};
-    for (std::uint8_t i = 0; i <= kBackgroundIndex; ++i) {
+    ColourTable colours = {};
+    for (std::uint8_t i = 0; i < kRenderColourCount; ++i) {
         colours[i] = RenderColour(i) | 0xFF000000u;
     }
     const std::size_t width = std::size_t{side} * scale;
@@ -158,7 +177,10 @@ void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::u
     std::uint32_t* out = pixels.data();
     const std::uint8_t* in = indices.data();
     if (scale == 1) {
-        for (std::size_t i = ExpandSixteens(in, indices.size(), out, colours);
+        const std::size_t sixteens =
+            borders ? ExpandSixteens<true>(in, indices.size(), out, colours)
+                    : ExpandSixteens<false>(in, indices.size(), out, colours);
+        for (std::size_t i = sixteens;
              i < indices.size(); ++i) {
             out[i] = colours[in[i]];
         }
@@ -318,6 +340,12 @@ EMSCRIPTEN_KEEPALIVE void MorvaneSetView(std::uint32_t steps, int withOutlines) 
     outlines = withOutlines != 0;
 }
 
+// Whether every rectangle is outlined in its border shade, from the next
+// paint on.
+EMSCRIPTEN_KEEPALIVE void MorvaneSetBorders(int withBorders) {
+    borders = withBorders != 0;
+}
+
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSide() {
     return Side();
 }
@@ -343,6 +371,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* MorvanePaint(std::uint32_t scale) {
         view.side = Side();
         view.drawn = drawn;
         view.outlines = outlines ? &leaves : nullptr;
+        view.borders = borders;
         Expand(RenderGenerationIndices(rects, ColourOffset(), view), view.side,
                std::clamp<std::uint32_t>(scale, 1, MorvaneMaxScale()));
         placed = 0;

@@ -24,6 +24,7 @@ const buttons = {
   next: document.getElementById("next"),
   play: document.getElementById("play"),
   outlines: document.getElementById("outlines"),
+  borders: document.getElementById("borders"),
 };
 
 let morvane = null;
@@ -232,6 +233,8 @@ function updateControls() {
                            : "Play the packing";
   buttons.outlines.disabled = inactive;
   buttons.outlines.setAttribute("aria-pressed", view !== null && view.outlines ? "true" : "false");
+  buttons.borders.disabled = inactive;
+  buttons.borders.setAttribute("aria-pressed", view !== null && view.borders ? "true" : "false");
   speed.disabled = current === "stopped";
 }
 
@@ -322,9 +325,24 @@ function toggleOutlines() {
   }
 }
 
-// The module paints the first `step` rectangles, outlined as the view asks.
+function toggleBorders() {
+  if (state() === "stopped" || state() === "refused") {
+    return;
+  }
+  view.borders = !view.borders;
+  morvane._MorvaneSetBorders(view.borders ? 1 : 0);
+  rewriteAddress({ borders: view.borders ? "1" : null });
+  if ((unfolding === null || unfolding.held) && paint()) {
+    updateControls();
+    announce(view.borders ? "Borders on." : "Borders off.");
+  }
+}
+
+// The module paints the first `step` rectangles, outlined and bordered as
+// the view asks.
 function setModuleView(step) {
   morvane._MorvaneSetView(step, view.outlines ? 1 : 0);
+  morvane._MorvaneSetBorders(view.borders ? 1 : 0);
 }
 
 function stepOf(shown) {
@@ -414,6 +432,59 @@ function changeSpeed() {
   }
 }
 
+// Hands `blob` to the browser as a file called `name`.
+function save(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  link.click();
+  // Long enough for the browser to have taken it.
+  setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+}
+
+// What a download of the view is called, before its extension.
+function downloadName() {
+  if (view.kind === "list") {
+    return "morvane-list";
+  }
+  return "morvane-" + (view.seed === 0 ? "" : "seed-" + view.seed + "-")
+       + "generation-" + morvane._MorvaneGeneration();
+}
+
+// The picture as the tool's --png has it: one pixel per square pixel,
+// whatever the screen's ratio.
+function downloadPicture(event) {
+  event.preventDefault();
+  if (state() === "stopped") {
+    return;
+  }
+  const side = morvane._MorvaneSide();
+  const at = morvane._MorvanePaint(1);
+  if (at === 0) {
+    fail("out of memory.");
+    return;
+  }
+  const copy = new ImageData(new Uint8ClampedArray(morvane.HEAPU8.slice(at, at + side * side * 4)
+                                                   .buffer), side, side);
+  // The canvas keeps its own scale.
+  if (!paint()) {
+    return;
+  }
+  const scratch = document.createElement("canvas");
+  scratch.width = side;
+  scratch.height = side;
+  scratch.getContext("2d").putImageData(copy, 0, 0);
+  const name = downloadName() + ".png";
+  scratch.toBlob(function (blob) {
+    if (blob === null) {
+      formProblem("The picture could not be made into a PNG file.");
+    } else {
+      save(blob, name);
+    }
+  }, "image/png");
+}
+
 function onKey(event) {
   if (event.altKey || event.ctrlKey || event.metaKey || morvane === null) {
     return;
@@ -434,6 +505,8 @@ function onKey(event) {
     P: startUnfolding,
     o: toggleOutlines,
     O: toggleOutlines,
+    b: toggleBorders,
+    B: toggleBorders,
   };
   const action = actions[event.key];
   if (action !== undefined) {
@@ -640,9 +713,10 @@ function showAddress() {
 function run(module) {
   morvane = module;
   for (const [name, action] of [["pause", togglePause], ["play", startUnfolding],
-                                ["outlines", toggleOutlines]]) {
+                                ["outlines", toggleOutlines], ["borders", toggleBorders]]) {
     buttons[name].addEventListener("click", action);
   }
+  document.getElementById("download-picture").addEventListener("click", downloadPicture);
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });
   speed.addEventListener("input", changeSpeed);

@@ -101,7 +101,7 @@ export function numberParameter(given, name, lowest, highest, otherwise, problem
 // page's storage holds them).
 export function requestedView(given, problems) {
   const asked = { kind: "live", seed: 0, generation: 1, list: null, listKey: null,
-                  side: kDefaultSide, step: null, outlines: false };
+                  side: kDefaultSide, step: null, outlines: false, borders: false };
   const seed = numberParameter(given, "seed", 0, kMaxSeed, "showing seed 0.", problems);
   if (seed !== null) {
     asked.seed = seed;
@@ -125,15 +125,22 @@ export function requestedView(given, problems) {
       asked.side = side;
     }
   }
-  if (given.has("leaves")) {
-    const leaves = given.get("leaves");
-    if (leaves === "1" || leaves === "0") {
-      asked.outlines = leaves === "1";
-    } else {
-      problems.push("leaves must be 1 or 0, not " + quoted(leaves) + "; showing no outlines.");
-    }
-  }
+  asked.outlines = switchParameter(given, "leaves", "showing no outlines.", problems);
+  asked.borders = switchParameter(given, "borders", "showing no borders.", problems);
   return asked;
+}
+
+// The parameter `name` as 1 (on) or 0 (off); off when absent, or when it is
+// neither, which adds a problem ending with `otherwise`.
+function switchParameter(given, name, otherwise, problems) {
+  if (!given.has(name)) {
+    return false;
+  }
+  const value = given.get(name);
+  if (value !== "1" && value !== "0") {
+    problems.push(name + " must be 1 or 0, not " + quoted(value) + "; " + otherwise);
+  }
+  return value === "1";
 }
 
 // The key under which storage keeps the list `items`: the same list, the

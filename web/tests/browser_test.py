@@ -249,6 +249,11 @@ def scaled(rgb, side, scale):
 
 
 class PageCase(unittest.TestCase):
+    def assertBorders(self, shown, *tool_args):
+        """The canvas holds the tool's picture of `tool_args` with --borders."""
+        self.assertTrue(tool_knows("--borders"), "the tool has no --borders to compare with")
+        self.assertShowsNative(shown, *tool_args, "--borders")
+
     def assertShowsNative(self, shown, *tool_args, scale=1):
         """The canvas holds the native tool's picture of `tool_args` (by default the
         generation shown), each pixel as scale x scale, and the same figures."""
@@ -276,6 +281,13 @@ class PageCase(unittest.TestCase):
                   % (" ".join(tool_args), len(differing), side * side, first % side,
                      first // side, actual[first * 3:first * 3 + 3].hex(),
                      expected[first * 3:first * 3 + 3].hex(), saved))
+
+
+def tool_knows(option):
+    """Whether the native tool takes `option`."""
+    usage = subprocess.run([ARGS.layout_tool, "--help"], stdout=subprocess.PIPE, text=True,
+                           timeout=60).stdout
+    return option in usage
 
 
 class FixedGenerationTest(PageCase):
@@ -403,6 +415,22 @@ class ControlTest(PageCase):
         self.assertEqual(shown["address"], "?generation=4")
         self.assertShowsNative(shown)
 
+    def test_borders_on_and_off(self):
+        plain = load("?generation=4")
+        press("b")
+        shown = read()
+        self.assertEqual(shown["address"], "?generation=4&borders=1")
+        self.assertEqual(BROWSER.run("return document.getElementById('borders')"
+                                     ".getAttribute('aria-pressed');"), "true")
+        self.assertNotEqual(shown["rgb"], plain["rgb"])
+        self.assertBorders(shown, "--generation", "4")
+        again = load("?generation=4&borders=1")
+        self.assertEqual(again["rgb"], shown["rgb"], "the address does not keep the borders")
+        press("b")
+        shown = read()
+        self.assertEqual(shown["address"], "?generation=4")
+        self.assertShowsNative(shown)
+
     def set_speed(self, per_second):
         BROWSER.run("const speed = document.getElementById('speed');"
                     "speed.value = arguments[0];"
@@ -518,6 +546,57 @@ class LongListTest(PageCase):
         for figure in ("placed", "unplaced", "covered"):
             self.assertEqual(again[figure], native[figure], figure)
         self.assertEqual((again["step"], again["message"]), (100000, ""))
+
+
+class DownloadTest(PageCase):
+    def download(self, link):
+        """The file that clicking `link` saves, and its name."""
+        for old in os.listdir(BROWSER.downloads):
+            os.remove(os.path.join(BROWSER.downloads, old))
+        BROWSER.cdp("Browser.setDownloadBehavior",
+                    {"behavior": "allow", "downloadPath": BROWSER.downloads})
+        BROWSER.run("document.getElementById(arguments[0]).click();", link)
+        deadline = time.monotonic() + 20
+        while True:
+            names = [name for name in os.listdir(BROWSER.downloads)
+                     if not name.endswith(".crdownload")]
+            if names:
+                path = os.path.join(BROWSER.downloads, names[0])
+                with open(path, "rb") as f:
+                    return names[0], f.read()
+            if time.monotonic() > deadline:
+                raise AssertionError("nothing downloaded within 20 s")
+            time.sleep(0.05)
+
+    def assertPngIsNative(self, data, *tool_args):
+        path = os.path.join(WORK, "downloaded.png")
+        with open(path, "wb") as out:
+            out.write(data)
+        rgb = subprocess.run([ARGS.convert, path, "-depth", "8", "rgb:-"], check=True,
+                             stdout=subprocess.PIPE, timeout=60).stdout
+        self.assertTrue(rgb == native_view(*tool_args)["rgb"],
+                        "the downloaded PNG differs from the tool's")
+
+    def test_picture_download_equals_the_tools_png(self):
+        BROWSER.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": 1200, "height": 900, "deviceScaleFactor": 2, "mobile": False})
+        try:
+            views = [
+                ("?seed=3&generation=5&leaves=1", "morvane-seed-3-generation-5.png",
+                 ("--seed", "3", "--generation", "5", "--leaves")),
+                ("#rects=%s&side=99&step=4" % LIST.replace(" ", ""), "morvane-list.png",
+                 ("--input", list_file(LIST), "--side", "99", "--step", "4")),
+            ]
+            for query, name, tool_args in views:
+                with self.subTest(query=query):
+                    load(query, pixels=False)
+                    saved, data = self.download("download-picture")
+                    self.assertEqual(saved, name)
+                    self.assertPngIsNative(data, *tool_args)
+                    # The canvas keeps its own scale.
+                    self.assertShowsNative(read(), *tool_args, scale=2)
+        finally:
+            BROWSER.cdp("Emulation.clearDeviceMetricsOverride")
 
 
 class AccessTest(PageCase):

@@ -52,6 +52,8 @@ test("the view asked for, and a problem for every value not honoured", () => {
     ["?rects=4x4&side=4097", "list", 0, 1, 512, false, ["side must be a whole number from 1"]],
     ["?side=100", "live", 0, 1, 512, false, []],
     ["?leaves=yes&generation=2", "generation", 0, 2, 512, false, ["leaves must be 1 or 0"]],
+    ["?borders=2&leaves=0", "live", 0, 1, 512, false,
+     ["borders must be 1 or 0, not \u201c2\u201d; showing no borders."]],
   ];
   for (const [search, kind, seed, generation, side, outlines, said] of cases) {
     const { view, problems } = asked(search);
@@ -59,6 +61,15 @@ test("the view asked for, and a problem for every value not honoured", () => {
                      [kind, seed, generation, side, outlines], search);
     assert.equal(problems.length, said.length, search + ": " + problems.join(" "));
     said.forEach((text, i) => assert.ok(problems[i].includes(text), problems[i]));
+  }
+});
+
+test("borders and outlines are switched on by 1 alone", () => {
+  const cases = [["?borders=1", true, false], ["?borders=1&leaves=1", true, true],
+                 ["?borders=0&leaves=1", false, true], ["?borders=yes", false, false]];
+  for (const [search, borders, outlines] of cases) {
+    const { view } = asked(search);
+    assert.deepEqual([view.borders, view.outlines], [borders, outlines], search);
   }
 });
 
