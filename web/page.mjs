@@ -599,6 +599,92 @@ function submitList(event) {
   location.hash = part;
 }
 
+// The size of an image file as the browser decodes it; null when it cannot.
+async function imageSize(file) {
+  try {
+    const bitmap = await createImageBitmap(file);
+    const size = { width: bitmap.width, height: bitmap.height };
+    bitmap.close();
+    return size;
+  } catch (error) {
+    return null;
+  }
+}
+
+// The files of a dropped folder, each with its path inside it, in the
+// order of their names.
+async function folderFiles(entry, prefix, found) {
+  const reader = entry.createReader();
+  const entries = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) {
+      break;
+    }
+    entries.push(...batch);
+  }
+  for (const child of entries) {
+    if (child.isDirectory) {
+      await folderFiles(child, prefix + child.name + "/", found);
+    } else if (views.isImageName(child.name)) {
+      const file = await new Promise((resolve, reject) => child.file(resolve, reject));
+      found.push({ name: prefix + child.name, file: file });
+    }
+  }
+  return found;
+}
+
+// Packs `images` ({name, file}) as a list of their sizes and names, as the
+// tool's --images reads them; one that cannot be read is named.
+async function packImages(images) {
+  formProblem("Reading " + images.length.toLocaleString("en") + " images\u2026");
+  const lines = [];
+  const unread = [];
+  for (const image of images) {
+    const size = await imageSize(image.file);
+    if (size === null) {
+      unread.push(image.name);
+    } else {
+      lines.push(size.width + "x" + size.height + " " + image.name);
+    }
+  }
+  if (unread.length > 0) {
+    formProblem("These files are no images the browser can read:",
+                views.listProblemsText(unread.map((name) => ({ line: 0, problem: name })),
+                                       unread.length).map((line) => line.replace(/^line 0: /, "")));
+    return;
+  }
+  listText.value = lines.join("\n") + (lines.length > 0 ? "\n" : "");
+  document.getElementById("list-form").requestSubmit();
+}
+
+function chooseImages() {
+  const picked = Array.from(document.getElementById("list-images").files);
+  packImages(picked.map((file) => ({ name: file.webkitRelativePath || file.name, file: file })));
+}
+
+async function dropImages(event) {
+  event.preventDefault();
+  const images = [];
+  const folders = [];
+  for (const item of Array.from(event.dataTransfer.items)) {
+    const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    if (entry !== null && entry.isDirectory) {
+      folders.push(entry);
+    } else if (item.kind === "file") {
+      const file = item.getAsFile();
+      images.push({ name: file.name, file: file });
+    }
+  }
+  // A folder's images are named by their paths inside it, in name order.
+  for (const folder of folders) {
+    const found = await folderFiles(folder, "", []);
+    found.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    images.push(...found);
+  }
+  packImages(images);
+}
+
 function submitSeed(event) {
   event.preventDefault();
   const seed = views.wholeNumber(document.getElementById("seed-value").value, 0, views.kMaxSeed);
@@ -723,6 +809,9 @@ function run(module) {
   document.addEventListener("keydown", onKey);
   document.getElementById("list-form").addEventListener("submit", submitList);
   document.getElementById("seed-form").addEventListener("submit", submitSeed);
+  document.getElementById("list-images").addEventListener("change", chooseImages);
+  document.addEventListener("dragover", function (event) { event.preventDefault(); });
+  document.addEventListener("drop", dropImages);
   window.addEventListener("hashchange", showAddress);
   // A window moved to another screen, or zoomed, gets a backing store to match.
   window.addEventListener("resize", function () {

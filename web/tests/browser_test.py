@@ -548,6 +548,36 @@ class LongListTest(PageCase):
         self.assertEqual((again["step"], again["message"]), (100000, ""))
 
 
+def png_size(path):
+    """A PNG file's width and height, from its header."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is no PNG" % path)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+class ImageTest(PageCase):
+    def test_image_files_are_packed_by_their_sizes_and_names(self):
+        # Real images nobody here made: every 100th PNG of the system's.
+        found = []
+        for root, _, names in os.walk("/usr/share"):
+            found += [os.path.join(root, name) for name in names if name.endswith(".png")]
+        paths = [path for path in sorted(found)[::100]
+                 if "," not in path and "#" not in path][:40]
+        self.assertGreaterEqual(len(paths), 10, "too few PNG files under /usr/share")
+        expected = "".join("%dx%d %s\n" % (png_size(path) + (os.path.basename(path),))
+                           for path in paths)
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('list-side').value = '1024';")
+        BROWSER.driver.find_element("id", "list-images").send_keys("\n".join(paths))
+        shown = wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
+                         pixels=True, seconds=60)
+        self.assertEqual(BROWSER.run("return document.getElementById('list-text').value;"),
+                         expected)
+        self.assertShowsNative(shown, "--input", text_file(expected), "--side", "1024")
+
+
 class DownloadTest(PageCase):
     def download(self, link):
         """The file that clicking `link` saves, and its name."""

@@ -172,3 +172,13 @@ test("the sentence under the picture", () => {
                "Showing your list in a 64 \u00d7 64 square: 0 placed, 0 not placed, "
                + "0.0 % of the square covered.");
 });
+
+test("a folder's images are found by their extensions, in any case", () => {
+  for (const name of ["a.png", "B.PNG", "c.jpeg", "c.JPE", "d.JPG", "e.gif", "f.bmp", "g.tga", "h.ppm",
+                      "i.pgm", "j.psd", "k.hdr", "l.pic", "m.pnm"]) {
+    assert.ok(views.isImageName(name), name);
+  }
+  for (const name of ["a.txt", "png", "a.png.txt", "a.svg", "a.webp", ".png.bak"]) {
+    assert.ok(!views.isImageName(name), name);
+  }
+});
