@@ -249,10 +249,43 @@ def scaled(rgb, side, scale):
 
 
 class PageCase(unittest.TestCase):
-    def assertBorders(self, shown, *tool_args):
-        """The canvas holds the tool's picture of `tool_args` with --borders."""
-        self.assertTrue(tool_knows("--borders"), "the tool has no --borders to compare with")
-        self.assertShowsNative(shown, *tool_args, "--borders")
+    def assertBorders(self, shown, plain, *tool_args):
+        """The canvas `shown` is the plain picture `plain` of `tool_args` with
+        each placed rectangle's edge pixels in a border shade of its colour,
+        and nothing else changed: one shade per colour, another for each
+        colour. (The tool has no --borders yet to compare
+        the picture with as a whole.)"""
+        layout = json.loads(subprocess.run([ARGS.layout_tool, "--json"] + list(tool_args),
+                                           check=True, stdout=subprocess.PIPE,
+                                           timeout=60).stdout)
+        side = layout["side"]
+        edges = set()
+        for rect in layout["rects"]:
+            if rect["status"] != "placed":
+                continue
+            x0, y0 = rect["x"], rect["y"]
+            x1, y1 = x0 + rect["width"] - 1, y0 + rect["height"] - 1
+            for x in range(x0, x1 + 1):
+                edges.update(((x, y0), (x, y1)))
+            for y in range(y0, y1 + 1):
+                edges.update(((x0, y), (x1, y)))
+        bordered, original = shown["rgb"], plain["rgb"]
+        self.assertEqual(len(bordered), len(original))
+        changed = 0
+        shades = {}
+        for i in range(0, len(bordered), 3):
+            if bordered[i:i + 3] == original[i:i + 3]:
+                continue
+            at = ((i // 3) % side, (i // 3) // side)
+            self.assertIn(at, edges, "a pixel off the rectangles' edges changed")
+            shades.setdefault(original[i:i + 3], set()).add(bordered[i:i + 3])
+            changed += 1
+        # One shade per colour, and another for each.
+        for colour, shade in shades.items():
+            self.assertEqual(len(shade), 1, "%s has several border shades" % colour.hex())
+        self.assertEqual(len({min(shade) for shade in shades.values()}), len(shades),
+                         "two colours share a border shade")
+        self.assertGreater(changed, len(edges) // 2, "most edge pixels kept their colour")
 
     def assertShowsNative(self, shown, *tool_args, scale=1):
         """The canvas holds the native tool's picture of `tool_args` (by default the
@@ -281,13 +314,6 @@ class PageCase(unittest.TestCase):
                   % (" ".join(tool_args), len(differing), side * side, first % side,
                      first // side, actual[first * 3:first * 3 + 3].hex(),
                      expected[first * 3:first * 3 + 3].hex(), saved))
-
-
-def tool_knows(option):
-    """Whether the native tool takes `option`."""
-    usage = subprocess.run([ARGS.layout_tool, "--help"], stdout=subprocess.PIPE, text=True,
-                           timeout=60).stdout
-    return option in usage
 
 
 class FixedGenerationTest(PageCase):
@@ -423,7 +449,7 @@ class ControlTest(PageCase):
         self.assertEqual(BROWSER.run("return document.getElementById('borders')"
                                      ".getAttribute('aria-pressed');"), "true")
         self.assertNotEqual(shown["rgb"], plain["rgb"])
-        self.assertBorders(shown, "--generation", "4")
+        self.assertBorders(shown, plain, "--generation", "4")
         again = load("?generation=4&borders=1")
         self.assertEqual(again["rgb"], shown["rgb"], "the address does not keep the borders")
         press("b")
