@@ -15,34 +15,35 @@ namespace {
 // A generation's list and then some: 16 KiB of stack for the sort's buffer.
 constexpr std::size_t kRadixSorted = 1024;
 
-}  // namespace
-
-void PackRects(PackRectList& list, std::uint32_t side) {
-    PackRectsSteps(list, side, list.size());
-}
-
-void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
-                    std::vector<PackRect>* freeLeaves) {
+// The packing of PackRectsSteps, up to `steps`, or up to the first
+// rectangle that finds no place when `untilMisfit`. Returns whether every
+// rectangle tried was placed.
+bool PackSheet(PackRectList& list, std::uint32_t width, std::uint32_t height, std::size_t steps,
+               std::vector<PackRect>* freeLeaves, bool untilMisfit) {
     // Stable, so equal areas keep their list order: the layout then depends
     // on these sources alone, whatever sort a standard library would choose.
     StableSortByKeyDescending<kRadixSorted>(list.begin(), list.end(),
                                             [](const PackRect& rect) { return Area(rect); });
 
-    // Positions are signed 32-bit: a larger square is packed as the largest
+    // Positions are signed 32-bit: a larger sheet is packed as the largest
     // one whose every position is representable.
-    const std::uint32_t fittingSide = std::min(side, kLargestSide);
     PackNode root;
-    root.width = fittingSide;
-    root.height = fittingSide;
+    root.width = std::min(width, kLargestSide);
+    root.height = std::min(height, kLargestSide);
     FreeLeafIndex index(root);
     // Over the whole list, so the first `steps` meet the same tree as in a
     // full packing; the promise holds for any prefix.
     index.SetSmallestInsert(list);
     const std::size_t tried = std::min(steps, list.size());
+    bool placedAll = true;
     for (std::size_t i = 0; i < tried; ++i) {
         // An empty rectangle covers no pixel: it is not given a place.
         if (!root.Insert(list[i])) {
             list[i] = kUnplacedRect;
+            placedAll = false;
+            if (untilMisfit) {
+                break;
+            }
         }
     }
     if (freeLeaves != nullptr) {
@@ -52,6 +53,31 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
             freeLeaves->push_back(PackRect{leaf.width, leaf.height, leaf.x, leaf.y});
         });
     }
+    return placedAll;
+}
+
+}  // namespace
+
+void PackRects(PackRectList& list, std::uint32_t side) {
+    PackRects(list, side, side);
+}
+
+void PackRects(PackRectList& list, std::uint32_t width, std::uint32_t height) {
+    PackSheet(list, width, height, list.size(), nullptr, false);
+}
+
+void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
+                    std::vector<PackRect>* freeLeaves) {
+    PackRectsSteps(list, side, side, steps, freeLeaves);
+}
+
+void PackRectsSteps(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                    std::size_t steps, std::vector<PackRect>* freeLeaves) {
+    PackSheet(list, width, height, steps, freeLeaves, false);
+}
+
+bool PacksWhole(PackRectList& list, std::uint32_t width, std::uint32_t height) {
+    return PackSheet(list, width, height, list.size(), nullptr, true);
 }
 
 namespace {

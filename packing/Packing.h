@@ -35,6 +35,11 @@ inline constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
 // its sorted order and the positions already set.
 void PackRects(PackRectList& list, std::uint32_t side);
 
+// The same into a width x height sheet, of which the square is the case
+// width == height: the layout of one equals the other's for that side. A
+// width or height above kLargestSide packs into kLargestSide.
+void PackRects(PackRectList& list, std::uint32_t width, std::uint32_t height);
+
 // The state of PackRects after the first `steps` rectangles of the sorted
 // order were tried: sorts the whole list as PackRects does, then places each
 // of those first `steps` or marks it unplaced, exactly as PackRects would
@@ -48,6 +53,16 @@ void PackRects(PackRectList& list, std::uint32_t side);
 // beyond PackRects' own.
 void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                     std::vector<PackRect>* freeLeaves = nullptr);
+void PackRectsSteps(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                    std::size_t steps, std::vector<PackRect>* freeLeaves = nullptr);
+
+// Whether PackRects(list, width, height) places every rectangle, found with
+// the same tree but stopping at the first rectangle that finds no place:
+// true with `list` as PackRects leaves it; false with the rectangles up to
+// that misfit as PackRects leaves them (the misfit marked unplaced) and the
+// others untried, in sorted order. Costs the sort and the inserts up to the
+// first misfit.
+bool PacksWhole(PackRectList& list, std::uint32_t width, std::uint32_t height);
 
 // What FillRandomRects draws from the RandomSource, whatever the packing does
 // with the rectangles.

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "PackRect.h"
+#include "Packing.h"
+#include "PackingFigures.h"
+
+// Packing jobs beyond one square: a sheet of any shape, padding around
+// every rectangle, the misfits of one sheet carried to the next, and the
+// smallest square that takes a whole list. All of it is PackRects itself
+// on sizes and sheets derived as stated below, so the layouts are the
+// packer's own.
+
+// A width x height sheet in which every rectangle keeps at least `padding`
+// pixels from every other one and from the sheet's edge. It is packed as
+// the rectangles grown by the padding, (w + P) x (h + P), in the sheet less
+// the padding, (W - P) x (H - P), each position then moved by P across and
+// down: two grown rectangles that touch leave P between the rectangles
+// themselves, and the last ones end P short of the edge. Without padding
+// that is PackRects(list, width, height) unchanged.
+struct SheetShape {
+    std::uint32_t width = kSquareSide;
+    std::uint32_t height = kSquareSide;
+    std::uint32_t padding = 0;
+};
+
+// One sheet of a packing: the rectangles tried on it, in the order in
+// which the packer took them (the area order of their grown sizes).
+struct PackedSheet {
+    SheetShape shape;
+    // Positions on the sheet, padding included, or kUnplacedRect; the ones
+    // from `step` on were not tried and hold their sizes as given.
+    PackRectList rects;
+    // Their sizes as given, in the same order.
+    PackRectList sizes;
+    // Per rectangle, its index in the list that was packed.
+    std::vector<std::uint32_t> source;
+    std::size_t step = 0;
+    // Misfits that went on to the next sheet and are not among `rects`.
+    std::size_t passedOn = 0;
+    // The free leaves of the tree after `step` tries, in the sheet's
+    // coordinates, when asked for.
+    bool hasLeaves = false;
+    std::vector<PackRect> leaves;
+
+    // Placed, unplaced (those passed on included) and covered, of the
+    // rectangles tried.
+    PackingFigures Figures() const;
+};
+
+// Packs the rectangles `which` (indices into `list`, in any order) onto one
+// sheet of `shape`, up to `step` tries (capped at their number), with the
+// free leaves if `leaves`. Padding 0 and a square sheet give exactly
+// PackRectsSteps(list, side, step). May throw std::bad_alloc.
+PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32_t>& which,
+                         const SheetShape& shape, std::size_t step = SIZE_MAX,
+                         bool leaves = false);
+
+// The whole of `list` onto sheets of `shape`: every rectangle is tried on
+// the first; the misfits of each sheet, in its order, are tried on the next,
+// up to `maxSheets` sheets (0 for as many as place anything). Every sheet
+// but the last keeps only the rectangles placed on it (its misfits counted
+// in `passedOn`); the last keeps its misfits in their places: they are the
+// rectangles that found no sheet. Each rectangle thus stands on exactly one
+// sheet's list. `onSheet`, when given, hears each sheet's number as it is
+// done. May throw std::bad_alloc.
+std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& shape,
+                                    std::size_t maxSheets,
+                                    const std::function<void(std::size_t)>& onSheet = {});
+
+// The smallest square for a whole list.
+struct SideSearch {
+    // max(ceil(sqrt(total area)), longest side) of the grown rectangles,
+    // plus the padding on both sides; at least 1. No smaller side can take
+    // the list.
+    std::uint64_t lowerBound = 1;
+    // The smallest side, from the bound on, at which PackRects places every
+    // rectangle; 0 when no side up to kLargestSide does.
+    std::uint32_t side = 0;
+};
+
+// Tries every side from the lower bound up, in order, and stops at the first
+// that places the whole list: packing is not monotonic in the side (a side
+// can place everything where a larger one leaves some out), so no side may
+// be skipped. A side that fails stops at its first misfit (PacksWhole).
+// `onSide`, when given, hears each side as it is tried. Costs one sort and
+// up to one packing per side tried. May throw std::bad_alloc.
+SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
+                        const std::function<void(std::uint32_t)>& onSide = {});

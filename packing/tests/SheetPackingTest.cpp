@@ -1,0 +1,319 @@
+#include "SheetPacking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GenerationSequence.h"
+#include "PackingOracle.h"
+
+namespace {
+
+PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t most) {
+    PackRectList list;
+    for (std::size_t i = 0; i < count; ++i) {
+        list.push_back({1 + static_cast<std::uint32_t>(random() % most),
+                        1 + static_cast<std::uint32_t>(random() % most), 0, 0});
+    }
+    return list;
+}
+
+std::vector<std::uint32_t> All(const PackRectList& list) {
+    std::vector<std::uint32_t> all(list.size());
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+bool PlacesAll(PackRectList list, std::uint32_t side) {
+    PackRects(list, side);
+    return std::none_of(list.begin(), list.end(), IsUnplaced);
+}
+
+TEST(SheetPackingTest, ASquareSheetIsPackRectsLayoutForLayout) {
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(1, 0));
+    std::mt19937 random(3);
+    const PackRectList lists[] = {sequence.Unpacked(), RandomList(random, 2000, 60)};
+    for (const PackRectList& list : lists) {
+        for (const std::uint32_t side : {1u, 100u, 512u, 3000u}) {
+            SCOPED_TRACE(side);
+            PackRectList square = list, sheet = list;
+            PackRects(square, side);
+            PackRects(sheet, side, side);
+            EXPECT_EQ(FindDifference(sheet, square), "");
+            const PackedSheet packed = PackOneSheet(list, All(list), SheetShape{side, side, 0});
+            EXPECT_EQ(FindDifference(packed.rects, square), "");
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                ASSERT_EQ(packed.sizes[i], list[packed.source[i]]) << i;
+            }
+            // The figures are those of the packing.
+            const PackingFigures figures = packed.Figures();
+            EXPECT_EQ(figures.placed + figures.unplaced, list.size());
+            EXPECT_EQ(figures.placed, static_cast<std::size_t>(std::count_if(
+                                          square.begin(), square.end(),
+                                          [](const PackRect& r) { return !IsUnplaced(r); })));
+        }
+    }
+    // Part-way, with the leaves, as PackRectsSteps.
+    const PackRectList list = sequence.Unpacked();
+    PackRectList steps = list;
+    std::vector<PackRect> leaves;
+    PackRectsSteps(steps, 512, 300, &leaves);
+    const PackedSheet packed = PackOneSheet(list, All(list), SheetShape{}, 300, true);
+    EXPECT_EQ(FindDifference(packed.rects, steps), "");
+    EXPECT_EQ(packed.leaves, leaves);
+    EXPECT_EQ(packed.step, 300u);
+}
+
+TEST(SheetPackingTest, AWideSheetHoldsItsRectanglesWithinItsShape) {
+    std::mt19937 random(5);
+    const PackRectList list = RandomList(random, 500, 40);
+    const struct {
+        std::uint32_t width, height;
+    } shapes[] = {{1000, 100}, {100, 1000}, {37, 2000}, {1, 1}, {2147483647, 3}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        PackRectList packed = list;
+        PackRects(packed, shape.width, shape.height);
+        std::size_t placed = 0;
+        for (std::size_t i = 0; i < packed.size(); ++i) {
+            const PackRect& a = packed[i];
+            if (IsUnplaced(a)) {
+                continue;
+            }
+            ++placed;
+            ASSERT_GE(a.x, 0);
+            ASSERT_GE(a.y, 0);
+            ASSERT_LE(std::uint64_t(a.x) + a.width, shape.width);
+            ASSERT_LE(std::uint64_t(a.y) + a.height, shape.height);
+            for (std::size_t j = i + 1; j < packed.size(); ++j) {
+                const PackRect& b = packed[j];
+                if (!IsUnplaced(b)) {
+                    ASSERT_TRUE(std::int64_t(a.x) + a.width <= b.x ||
+                                std::int64_t(b.x) + b.width <= a.x ||
+                                std::int64_t(a.y) + a.height <= b.y ||
+                                std::int64_t(b.y) + b.height <= a.y)
+                        << i << " and " << j;
+                }
+            }
+        }
+        if (shape.width > 1) {
+            EXPECT_GT(placed, 1u);
+        }
+    }
+}
+
+// Two placed rectangles at least `padding` apart across or down, and each at
+// least `padding` from every edge of the sheet.
+void ExpectPadded(const PackedSheet& sheet, std::uint32_t padding) {
+    const std::int64_t p = padding;
+    for (std::size_t i = 0; i < sheet.step; ++i) {
+        const PackRect& a = sheet.rects[i];
+        if (IsUnplaced(a)) {
+            continue;
+        }
+        ASSERT_EQ(a.width, sheet.sizes[i].width);
+        ASSERT_EQ(a.height, sheet.sizes[i].height);
+        ASSERT_GE(a.x, p) << i;
+        ASSERT_GE(a.y, p) << i;
+        ASSERT_LE(a.x + std::int64_t{a.width} + p, std::int64_t{sheet.shape.width}) << i;
+        ASSERT_LE(a.y + std::int64_t{a.height} + p, std::int64_t{sheet.shape.height}) << i;
+        for (std::size_t j = i + 1; j < sheet.step; ++j) {
+            const PackRect& b = sheet.rects[j];
+            if (IsUnplaced(b)) {
+                continue;
+            }
+            const std::int64_t across = std::max(b.x - (a.x + std::int64_t{a.width}),
+                                                 a.x - (b.x + std::int64_t{b.width}));
+            const std::int64_t down = std::max(b.y - (a.y + std::int64_t{a.height}),
+                                               a.y - (b.y + std::int64_t{b.height}));
+            ASSERT_GE(std::max(across, down), p) << i << " and " << j;
+        }
+    }
+}
+
+TEST(SheetPackingTest, PaddingKeepsItsDistanceFromNeighboursAndEdges) {
+    std::mt19937 random(11);
+    const PackRectList list = RandomList(random, 1500, 30);
+    for (const std::uint32_t padding : {1u, 2u, 7u}) {
+        for (const SheetShape shape : {SheetShape{512, 512, padding}, SheetShape{700, 200, padding}}) {
+            SCOPED_TRACE(padding);
+            const PackedSheet sheet = PackOneSheet(list, All(list), shape);
+            const PackingFigures figures = sheet.Figures();
+            EXPECT_GT(figures.placed, 20u);
+            EXPECT_GT(figures.unplaced, 0u);
+            ExpectPadded(sheet, padding);
+            // The padded packing is the plain one of the grown sizes.
+            PackRectList grown = list;
+            for (PackRect& rect : grown) {
+                rect.width += padding;
+                rect.height += padding;
+            }
+            PackRects(grown, shape.width - padding, shape.height - padding);
+            for (std::size_t i = 0; i < grown.size(); ++i) {
+                ASSERT_EQ(IsUnplaced(grown[i]), IsUnplaced(sheet.rects[i])) << i;
+                if (!IsUnplaced(grown[i])) {
+                    ASSERT_EQ(sheet.rects[i].x, grown[i].x + std::int32_t(padding)) << i;
+                    ASSERT_EQ(sheet.rects[i].y, grown[i].y + std::int32_t(padding)) << i;
+                }
+            }
+        }
+    }
+    // Exactly room for one with its padding all round, and none without.
+    const PackRectList one = {{10, 10, 0, 0}};
+    EXPECT_EQ(PackOneSheet(one, All(one), SheetShape{14, 14, 2}).Figures().placed, 1u);
+    EXPECT_EQ(PackOneSheet(one, All(one), SheetShape{13, 14, 2}).Figures().placed, 0u);
+    EXPECT_EQ(PackOneSheet(one, All(one), SheetShape{3, 3, 5}).Figures().unplaced, 1u);
+    const PackedSheet alone = PackOneSheet(one, All(one), SheetShape{14, 14, 2});
+    EXPECT_EQ(alone.rects[0], (PackRect{10, 10, 2, 2}));
+}
+
+TEST(SheetPackingTest, EveryRectangleStandsOnExactlyOneSheet) {
+    std::mt19937 random(13);
+    PackRectList list = RandomList(random, 600, 50);
+    // Two that no sheet can take.
+    list.push_back({300, 10, 0, 0});
+    list.push_back({10, 201, 0, 0});
+    const struct {
+        SheetShape shape;
+        std::size_t maxSheets;
+    } cases[] = {{{256, 200, 0}, 0}, {{256, 200, 3}, 0}, {{256, 200, 0}, 2}, {{128, 128, 1}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape.padding) + " " + std::to_string(c.maxSheets));
+        std::size_t heard = 0;
+        const std::vector<PackedSheet> sheets =
+            PackSheets(list, c.shape, c.maxSheets, [&heard](std::size_t sheet) {
+                EXPECT_EQ(sheet, heard + 1);
+                heard = sheet;
+            });
+        ASSERT_FALSE(sheets.empty());
+        EXPECT_EQ(heard, sheets.size());
+        if (c.maxSheets != 0) {
+            EXPECT_EQ(sheets.size(), c.maxSheets);
+        }
+        std::vector<int> seen(list.size(), 0);
+        std::size_t unplaced = 0;
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            const PackedSheet& sheet = sheets[s];
+            ExpectPadded(sheet, c.shape.padding);
+            for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
+                ++seen[sheet.source[i]];
+                ASSERT_EQ(sheet.sizes[i], list[sheet.source[i]]);
+                if (IsUnplaced(sheet.rects[i])) {
+                    // Only the last sheet keeps its misfits.
+                    ASSERT_EQ(s + 1, sheets.size());
+                    ++unplaced;
+                }
+            }
+            if (s + 1 < sheets.size()) {
+                EXPECT_EQ(sheet.passedOn, FiguresOf(sheets[s + 1].rects).placed +
+                                              FiguresOf(sheets[s + 1].rects).unplaced +
+                                              sheets[s + 1].passedOn);
+            }
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(list.size()));
+        if (c.maxSheets == 0) {
+            // As many sheets as place anything: only the two too large stay.
+            EXPECT_EQ(unplaced, 2u);
+        } else {
+            EXPECT_GT(unplaced, 2u);
+        }
+    }
+}
+
+TEST(SheetPackingTest, PacksWholeStopsAtTheFirstMisfitOfPackRects) {
+    std::mt19937 random(19);
+    for (int trial = 0; trial < 200; ++trial) {
+        const PackRectList list = RandomList(random, 1 + random() % 30, 20);
+        const std::uint32_t width = 10 + random() % 60, height = 10 + random() % 60;
+        PackRectList whole = list, early = list;
+        PackRects(whole, width, height);
+        const auto misfit = std::find_if(whole.begin(), whole.end(), IsUnplaced);
+        ASSERT_EQ(PacksWhole(early, width, height), misfit == whole.end());
+        // Up to and with the first misfit as PackRects has them; the rest
+        // untried, in sorted order, as they came in.
+        const auto tried = static_cast<std::size_t>(misfit - whole.begin()) +
+                           (misfit == whole.end() ? 0 : 1);
+        PackRectList sorted = list;
+        PackRectsSteps(sorted, width, height, std::size_t{0});
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ASSERT_EQ(early[i], i < tried ? whole[i] : sorted[i]) << trial << " " << i;
+        }
+    }
+}
+
+// The smallest side by trying every side from 1: the oracle.
+std::uint32_t SmallestByEverySide(const PackRectList& list, std::uint32_t padding,
+                                  std::uint32_t most) {
+    for (std::uint32_t side = 1; side <= most; ++side) {
+        if (side > padding &&
+            PackOneSheet(list, All(list), SheetShape{side, side, padding}).Figures().unplaced ==
+                0) {
+            return side;
+        }
+    }
+    return 0;
+}
+
+TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
+    // Placing all at 15 but not at 16: a search that halves would miss 15.
+    const PackRectList notMonotonic = {{8, 1, 0, 0}, {7, 5, 0, 0}, {5, 7, 0, 0}, {4, 4, 0, 0},
+                                       {7, 6, 0, 0}};
+    ASSERT_FALSE(PlacesAll(notMonotonic, 14));
+    ASSERT_TRUE(PlacesAll(notMonotonic, 15));
+    ASSERT_FALSE(PlacesAll(notMonotonic, 16));
+    const SideSearch found = SmallestSide(notMonotonic, 0);
+    EXPECT_EQ(found.side, 15u);
+    // 136 pixels in all, 8 the longest side.
+    EXPECT_EQ(found.lowerBound, 12u);
+
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 300; ++trial) {
+        const PackRectList list = RandomList(random, 1 + random() % 9, 12);
+        const std::uint32_t padding = trial % 3 == 0 ? random() % 4 : 0;
+        SCOPED_TRACE(std::to_string(trial) + " padding " + std::to_string(padding));
+        std::vector<std::uint32_t> tried;
+        const SideSearch search =
+            SmallestSide(list, padding, [&tried](std::uint32_t side) { tried.push_back(side); });
+        ASSERT_EQ(search.side, SmallestByEverySide(list, padding, 200));
+        ASSERT_LE(search.lowerBound, search.side);
+        // Every side from the bound, in order, none skipped.
+        ASSERT_EQ(tried.front(), search.lowerBound);
+        ASSERT_EQ(tried.back(), search.side);
+        ASSERT_EQ(tried.size(), search.side - search.lowerBound + 1);
+    }
+}
+
+TEST(SheetPackingTest, TheLowerBoundAndTheListsNoSideTakes) {
+    const struct {
+        const char* name;
+        PackRectList list;
+        std::uint32_t padding;
+        std::uint64_t lowerBound;
+        std::uint32_t side;
+    } cases[] = {
+        {"empty", {}, 0, 1, 1},
+        {"empty padded", {}, 3, 4, 4},
+        {"one", {{5, 9, 0, 0}}, 0, 9, 9},
+        {"one padded", {{5, 9, 0, 0}}, 2, 13, 13},
+        // Area: 4 x 25 = 100, so at least 10 a side; 2 x 2 of 5 fit in 10.
+        {"four squares", Repeated({5, 5, 0, 0}, 4), 0, 10, 10},
+        {"longest side", {{1, 40, 0, 0}, {1, 1, 0, 0}}, 0, 40, 40},
+        {"widest stacked", {{kLargestSide, 2, 0, 0}, {kLargestSide, 2, 0, 0}}, 0, kLargestSide,
+         kLargestSide},
+        {"too large for any", Repeated({kLargestSide, kLargestSide, 0, 0}, 2), 0, 3037000499u, 0},
+        {"too long once padded", {{kLargestSide, 1, 0, 0}}, 1, std::uint64_t{kLargestSide} + 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SideSearch search = SmallestSide(c.list, c.padding);
+        EXPECT_EQ(search.lowerBound, c.lowerBound);
+        EXPECT_EQ(search.side, c.side);
+    }
+}
+
+}  // namespace
