@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -48,13 +49,17 @@ constexpr std::uint32_t kMaxGifSide = 1024;
 constexpr std::uint32_t kMaxUnfoldFrames = 5000;
 constexpr std::size_t kShownBadLines = 20;
 constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
+// A list's rows say where each rectangle came from and where it went.
+constexpr std::string_view kListCsvHeader =
+    "generation,index,width,height,x,y,colour,sheet,line,name\n";
 constexpr std::string_view kUsage =
     "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
     "       morvane-layout --png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]\n"
     "                      [--leaves]\n"
     "       morvane-layout --gif FILE [--generations N] [--seed S] [--step K] [--leaves]\n"
     "       morvane-layout --gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]\n"
-    "       morvane-layout --input FILE [--side S] [--csv|--json|--png FILE|--svg FILE|\n"
+    "       morvane-layout --input FILE [--side S|auto|--sheet WxH] [--padding P]\n"
+    "                      [--sheets N|all] [--csv|--json|--png FILE|--svg FILE|\n"
     "                      --gif FILE --unfold] [--step K] [--leaves]\n"
     "       morvane-layout --help | --version\n";
 constexpr std::string_view kHelp =
@@ -72,9 +77,15 @@ constexpr std::string_view kHelp =
     "  --gif FILE       write generations 1 to N as an animated GIF, one a second\n"
     "  --unfold         with --gif: one frame per rectangle of one generation or list\n"
     "  --input FILE     pack the list in FILE (- for stdin): one WxH or WxHxN a line,\n"
-    "                   # comments; at most 100000 rectangles, sides 1 to 2147483647\n"
+    "                   each with an optional NAME after it, # comments; at most\n"
+    "                   100000 rectangles, sides 1 to 2147483647\n"
     "  --side S         the square's side for --input (1 to 2147483647, default 512;\n"
-    "                   at most 4096 with --png, 1024 with --gif)\n"
+    "                   at most 4096 with --png, 1024 with --gif); auto: the smallest\n"
+    "                   square that places the whole list\n"
+    "  --sheet WxH      pack into a W x H sheet instead of a square\n"
+    "  --padding P      keep P pixels between rectangles and from the sheet's edge\n"
+    "  --sheets N|all   carry the misfits of each sheet to a next one, up to N sheets\n"
+    "                   or as many as place anything; pictures: FILE, then FILE-2...\n"
     "  --step K         show the packing after its first K rectangles were tried\n"
     "                   (0 to the list's length)\n"
     "  --leaves         also the free leaves of the tree: outlined in pictures, listed\n"
@@ -127,6 +138,9 @@ constexpr KnownOption kOptions[] = {
     {"--unfold", Takes::Nothing},
     {"--input", Takes::Value},
     {"--side", Takes::Value},
+    {"--sheet", Takes::Value},
+    {"--padding", Takes::Value},
+    {"--sheets", Takes::Value},
     {"--step", Takes::Value},
     {"--leaves", Takes::Nothing},
     {"--help", Takes::Nothing},
@@ -228,6 +242,12 @@ struct Options {
     std::optional<std::uint32_t> generation;
     std::optional<std::string> input;
     std::uint32_t side = kSquareSide;
+    // --side auto, --sheet WxH, --padding P, --sheets N|all (0 for all).
+    bool autoSide = false;
+    std::optional<std::uint32_t> sheetWidth;
+    std::uint32_t sheetHeight = 0;
+    std::uint32_t padding = 0;
+    std::size_t maxSheets = 1;
     // Checked against the list's length once that is known.
     std::optional<std::uint32_t> step;
     bool leaves = false;
@@ -235,6 +255,23 @@ struct Options {
     // One packing shown: a picture, JSON or an unfolding.
     bool OneView() const { return png || svg || json || unfold; }
 };
+
+// The largest sheet side a picture takes, and why, for the option's message.
+struct PictureLimit {
+    std::uint32_t most = kLargestSide;
+    std::string why;
+};
+
+PictureLimit PictureLimitOf(const Options& options) {
+    if (options.png) {
+        return {kMaxPngSide, " with --png, whose pixels are held in memory (--svg draws any side)"};
+    }
+    if (options.gif) {
+        return {kMaxGifSide,
+                " with --gif, whose frames are painted one by one (--svg draws any side)"};
+    }
+    return {};
+}
 
 // The outputs that exclude each other, in the order their messages name them.
 constexpr std::string_view kOutputs[] = {"--csv", "--json", "--gif", "--png", "--svg"};
@@ -275,8 +312,28 @@ Options ParseOptions(int argc, const char* const* argv) {
         if (options.gif && !options.unfold) {
             throw BadInput{"--gif with --input needs --unfold: a list is one packing"};
         }
-    } else if (given.Has("--side")) {
-        throw BadInput{"--side goes with --input: generations are packed into 512 x 512"};
+    } else {
+        for (const char* listOnly : {"--side", "--sheet", "--padding", "--sheets"}) {
+            if (given.Has(listOnly)) {
+                throw BadInput{std::string(listOnly) +
+                               " goes with --input: generations are packed into 512 x 512"};
+            }
+        }
+    }
+    if (given.Has("--side") && given.Has("--sheet")) {
+        throw BadInput{"--side does not go with --sheet"};
+    }
+    if (given.Value("--side") == "auto" && given.Has("--sheets")) {
+        throw BadInput{"--side auto finds one square for the whole list; it does not go with "
+                       "--sheets"};
+    }
+    if (given.Has("--sheets")) {
+        for (const char* oneSheet : {"--step", "--leaves", "--unfold"}) {
+            if (given.Has(oneSheet)) {
+                throw BadInput{std::string(oneSheet) +
+                               " shows the packing of one sheet; it does not go with --sheets"};
+            }
+        }
     }
     if (given.Has("--generation") && !options.OneView()) {
         throw BadInput{"--generation goes with --png, --svg, --json or --gif --unfold"};
@@ -304,18 +361,30 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (const auto text = given.Value("--seed")) {
         options.seed = NumberIn("--seed", *text, 0, std::numeric_limits<std::uint32_t>::max());
     }
+    const PictureLimit limit = PictureLimitOf(options);
     if (const auto text = given.Value("--side")) {
-        if (options.png) {
-            options.side = NumberIn("--side", *text, 1, kMaxPngSide,
-                                    " with --png, whose pixels are held in memory (--svg "
-                                    "draws any side)");
-        } else if (options.gif) {
-            options.side = NumberIn("--side", *text, 1, kMaxGifSide,
-                                    " with --gif, whose frames are painted one by one (--svg "
-                                    "draws any side)");
+        if (*text == "auto") {
+            options.autoSide = true;
         } else {
-            options.side = NumberIn("--side", *text, 1, kLargestSide);
+            options.side = NumberIn("--side", *text, 1, limit.most, limit.why);
         }
+    }
+    if (const auto text = given.Value("--sheet")) {
+        const std::size_t times = text->find_first_of("xX");
+        if (times == std::string::npos) {
+            throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
+        }
+        options.sheetWidth =
+            NumberIn("--sheet's width", text->substr(0, times), 1, limit.most, limit.why);
+        options.sheetHeight =
+            NumberIn("--sheet's height", text->substr(times + 1), 1, limit.most, limit.why);
+    }
+    if (const auto text = given.Value("--padding")) {
+        options.padding = NumberIn("--padding", *text, 0, kLargestSide);
+    }
+    if (const auto text = given.Value("--sheets")) {
+        options.maxSheets =
+            *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
     }
     if (const auto text = given.Value("--step")) {
         options.step = options.input
@@ -340,7 +409,7 @@ LayoutView GenerationView(const GenerationSequence& sequence, const Options& opt
         view = MakeLayoutView(sequence.Unpacked(), kSquareSide,
                               options.step.value_or(kRectsPerGeneration), options.leaves);
     } else {
-        view.side = kSquareSide;
+        view.shape = SheetShape{kSquareSide, kSquareSide, 0};
         view.rects = sequence.Rects();
         view.step = view.rects.size();
     }
@@ -351,7 +420,12 @@ LayoutView GenerationView(const GenerationSequence& sequence, const Options& opt
 }
 
 RenderView PictureOf(const LayoutView& view) {
-    return {view.side, view.step, view.hasLeaves ? &view.leaves : nullptr};
+    RenderView picture;
+    picture.side = view.shape.width;
+    picture.height = view.shape.height;
+    picture.drawn = view.step;
+    picture.outlines = view.hasLeaves ? &view.leaves : nullptr;
+    return picture;
 }
 
 void PrintCsv(std::ostream& out, const LayoutView& view) {
@@ -370,16 +444,13 @@ void PrintCsv(std::ostream& out, const LayoutView& view) {
     }
 }
 
-void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
-    const std::uint64_t square = std::uint64_t{view.side} * view.side;
+// ": N placed, ... colour offset C" and the line's end, after the header.
+void PrintFigures(std::ostream& out, const LayoutView& view, bool steps) {
+    const std::uint64_t sheet = std::uint64_t{view.shape.width} * view.shape.height;
     const std::uint64_t covered = view.Covered();
-    const std::uint64_t basisPoints = FillBasisPoints(covered, view.side);
+    const std::uint64_t basisPoints =
+        FillBasisPoints(covered, view.shape.width, view.shape.height);
     const std::string fraction = std::to_string(basisPoints % 100);
-    if (view.generation != 0) {
-        out << "generation " << view.generation;
-    } else {
-        out << "list " << view.listName << ", side " << view.side;
-    }
     if (steps) {
         out << ", " << view.step << " of " << view.rects.size() << " tried";
     }
@@ -387,9 +458,25 @@ void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
     if (steps) {
         out << view.Untried() << " untried, ";
     }
-    out << "area " << covered << " of " << square << " (" << basisPoints / 100 << '.'
+    out << "area " << covered << " of " << sheet << " (" << basisPoints / 100 << '.'
         << (fraction.size() == 1 ? "0" : "") << fraction << "% filled), colour offset "
         << view.colourOffset << '\n';
+}
+
+void PrintLeaves(std::ostream& out, const LayoutView& view) {
+    if (view.hasLeaves) {
+        out << "free leaves: " << view.leaves.size() << '\n';
+        out << "width height    x    y\n";
+        for (const PackRect& leaf : view.leaves) {
+            out << std::setw(5) << leaf.width << std::setw(7) << leaf.height << std::setw(5)
+                << leaf.x << std::setw(5) << leaf.y << '\n';
+        }
+    }
+}
+
+void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
+    out << "generation " << view.generation;
+    PrintFigures(out, view, steps);
     out << "index width height    x    y colour\n";
     for (std::size_t i = 0; i < view.rects.size(); ++i) {
         const PackRect& r = view.rects[i];
@@ -402,12 +489,115 @@ void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
         out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i))
             << '\n';
     }
-    if (view.hasLeaves) {
-        out << "free leaves: " << view.leaves.size() << '\n';
-        out << "width height    x    y\n";
-        for (const PackRect& leaf : view.leaves) {
-            out << std::setw(5) << leaf.width << std::setw(7) << leaf.height << std::setw(5)
-                << leaf.x << std::setw(5) << leaf.y << '\n';
+    PrintLeaves(out, view);
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break, its
+// quotes doubled.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
+// A list's rows, sheet by sheet: each rectangle once, with the size that
+// was asked for also when it found no place (x and y -1, sheet 0), and its
+// line and name.
+void PrintListCsv(std::ostream& out, const ListLayout& layout) {
+    for (const LayoutView& view : layout.sheets) {
+        for (std::size_t i = 0; i < view.rects.size(); ++i) {
+            const PackRect& r = view.rects[i];
+            const PackRect& size = view.sizes[i];
+            // A list of one's own is generation 1, as it is the only one.
+            out << "1," << i << ',' << size.width << ',' << size.height << ',';
+            if (i >= view.step) {
+                out << ",,";  // untried: no position yet, on no sheet yet
+            } else if (IsUnplaced(r)) {
+                out << "-1,-1,";
+            } else {
+                out << r.x << ',' << r.y << ',';
+            }
+            out << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i)) << ',';
+            if (i < view.step) {
+                out << (IsUnplaced(r) ? 0 : view.sheet);
+            }
+            out << ',' << layout.list->Line(view.source[i]) << ','
+                << CsvField(layout.list->Name(view.source[i])) << '\n';
+        }
+    }
+}
+
+// "list NAME, side S" or "list NAME, W x H", with what else was asked.
+void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutView& view) {
+    out << "list " << layout.listName;
+    if (layout.sheets.size() > 1) {
+        out << ", sheet " << view.sheet << " of " << layout.sheets.size();
+    }
+    if (layout.job.square) {
+        out << ", side " << view.shape.width;
+    } else {
+        out << ", " << view.shape.width << " x " << view.shape.height;
+    }
+    if (layout.search) {
+        out << " (the smallest; lower bound " << layout.search->lowerBound << ')';
+    }
+    if (view.shape.padding != 0) {
+        out << ", padding " << view.shape.padding;
+    }
+}
+
+// Per sheet its figures and rows; then, when some found no place, the
+// misfits with their lines, names and sizes.
+void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
+    for (const LayoutView& view : layout.sheets) {
+        if (view.sheet > 1) {
+            out << '\n';
+        }
+        PrintListHeader(out, layout, view);
+        PrintFigures(out, view, steps);
+        out << "index width height    x    y colour sheet  line name\n";
+        for (std::size_t i = 0; i < view.rects.size(); ++i) {
+            const PackRect& r = view.rects[i];
+            const PackRect& size = view.sizes[i];
+            out << std::setw(5) << i << std::setw(6) << size.width << std::setw(7) << size.height;
+            if (i < view.step) {
+                out << std::setw(5) << r.x << std::setw(5) << r.y;
+            } else {
+                out << std::setw(5) << '-' << std::setw(5) << '-';
+            }
+            out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i));
+            if (i < view.step && !IsUnplaced(r)) {
+                out << std::setw(6) << view.sheet;
+            } else {
+                out << std::setw(6) << '-';
+            }
+            out << std::setw(6) << layout.list->Line(view.source[i]);
+            const std::string& name = layout.list->Name(view.source[i]);
+            out << (name.empty() ? "" : " ") << name << '\n';
+        }
+        PrintLeaves(out, view);
+    }
+    const std::size_t misfits = layout.Figures().unplaced;
+    if (misfits == 0) {
+        return;
+    }
+    const LayoutView& last = layout.sheets.back();
+    out << "misfits: " << misfits << '\n';
+    out << " line  width height name\n";
+    for (std::size_t i = 0; i < last.step; ++i) {
+        if (IsUnplaced(last.rects[i])) {
+            const std::string& name = layout.list->Name(last.source[i]);
+            out << std::setw(5) << layout.list->Line(last.source[i]) << std::setw(7)
+                << last.sizes[i].width << std::setw(7) << last.sizes[i].height
+                << (name.empty() ? "" : " ") << name << '\n';
         }
     }
 }
@@ -434,14 +624,42 @@ std::string OutputFailure() {
            (reason != 0 ? std::strerror(reason) : "the stream failed");
 }
 
-int WritePicture(const Options& options, const LayoutView& view, std::ostream& err) {
+// The picture of sheet `sheet` (from 1) of `sheets`: FILE itself for the
+// first, then FILE with "-2", "-3"... before its extension (the last dot of
+// its last part, unless that starts it), or after it when it has none.
+std::string SheetFileName(const std::string& file, std::size_t sheet) {
+    if (sheet <= 1) {
+        return file;
+    }
+#ifdef _WIN32
+    const std::size_t slash = file.find_last_of("/\\");
+#else
+    const std::size_t slash = file.find_last_of('/');
+#endif
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = file.find_last_of('.');
+    const std::string suffix = "-" + std::to_string(sheet);
+    if (dot == std::string::npos || dot <= start) {
+        return file + suffix;
+    }
+    return file.substr(0, dot) + suffix + file.substr(dot);
+}
+
+int WritePicture(const Options& options, const LayoutView& view, std::ostream& err,
+                 std::size_t sheet = 1, ProgressLine* progress = nullptr) {
     std::string error;
+    const RenderView picture = PictureOf(view);
     const bool written =
-        options.png ? WritePng(*options.png,
-                               RenderGeneration(view.rects, view.colourOffset, PictureOf(view)),
-                               static_cast<int>(view.side), static_cast<int>(view.side), &error)
-                    : WriteSvg(*options.svg, view.rects, view.colourOffset, PictureOf(view),
-                               &error);
+        options.png
+            ? WritePng(SheetFileName(*options.png, sheet),
+                       RenderGeneration(view.rects, view.colourOffset, picture),
+                       static_cast<int>(picture.SheetWidth()),
+                       static_cast<int>(picture.SheetHeight()), &error)
+            : WriteSvg(SheetFileName(*options.svg, sheet), view.rects, view.colourOffset, picture,
+                       &error);
+    if (!written && progress != nullptr) {
+        progress->Clear();
+    }
     return written ? kLayoutOk : Failed(err, error);
 }
 
@@ -481,22 +699,34 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
 
 // One frame per rectangle tried, up to the view's step; one of the empty
 // square when none is.
-int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err) {
+int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err,
+                   ProgressLine* progress = nullptr) {
 #ifdef MORVANE_HAVE_GIF
     const std::size_t frames = std::max<std::size_t>(view.step, 1);
     const int delay = UnfoldFrameDelay(frames);
-    GifWriter gif(*options.gif, static_cast<int>(view.side), static_cast<int>(view.side), delay);
+    GifWriter gif(*options.gif, static_cast<int>(view.shape.width),
+                  static_cast<int>(view.shape.height), delay);
     LayoutView frame = view;
+    std::vector<std::uint32_t> everything(view.sizes.size());
+    std::iota(everything.begin(), everything.end(), 0u);
     for (std::size_t k = view.step == 0 ? 0 : 1; k <= view.step && gif.Error().empty(); ++k) {
         if (view.hasLeaves) {
-            // The leaves of every step need that step's tree.
-            frame.rects = view.sizes;
-            PackRectsSteps(frame.rects, view.side, k, &frame.leaves);
+            // The leaves of every step need that step's tree; the sizes
+            // stand in packed order already, which the packing keeps.
+            PackedSheet stepped = PackOneSheet(view.sizes, everything, view.shape, k, true);
+            frame.rects = std::move(stepped.rects);
+            frame.leaves = std::move(stepped.leaves);
+        }
+        if (progress != nullptr) {
+            progress->Show("frame " + std::to_string(k) + " of " + std::to_string(view.step));
         }
         frame.step = k;
         gif.AddChangedFrame(RenderGenerationIndices(frame.rects, frame.colourOffset,
                                                     PictureOf(frame)),
                             k == view.step ? kLastUnfoldDelay : delay);
+    }
+    if (progress != nullptr) {
+        progress->Clear();
     }
     if (!gif.Finish()) {
         return Failed(err, gif.Error());
@@ -507,6 +737,7 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
     (void)options;
     (void)view;
     (void)err;
+    (void)progress;
     return kLayoutNoGif;
 #endif
 }
@@ -657,12 +888,63 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
                        std::to_string(kMaxUnfoldFrames) + ", not " + std::to_string(step) +
                        " (--step K unfolds the first K)"};
     }
-    LayoutView view = MakeLayoutView(list, options.side, step, options.leaves);
-    view.listName = shownName;
-    if (options.unfold) {
-        return WriteUnfolding(options, view, err);
+    ListJob job;
+    job.shape = options.sheetWidth
+                    ? SheetShape{*options.sheetWidth, options.sheetHeight, options.padding}
+                    : SheetShape{options.side, options.side, options.padding};
+    job.square = !options.sheetWidth;
+    job.autoSide = options.autoSide;
+    job.maxSheets = options.maxSheets;
+    job.step = step;
+    job.leaves = options.leaves;
+    // The search and the sheets come before any output: the line is
+    // cleared before it, wherever that goes.
+    ProgressLine progress(err, terminal.errIsTerminal, 0, terminal.now);
+    const ListLayout layout = MakeListLayout(
+        read, shownName, job, [&progress](const std::string& what) { progress.Show(what); });
+    progress.Clear();
+    if (layout.search && layout.search->side == 0) {
+        err << "morvane-layout: no square up to " << kLargestSide
+            << " places the whole list (its lower bound is " << layout.search->lowerBound
+            << ")\n";
+        return kLayoutBadInput;
     }
-    return WriteOneView(options, view, out, err);
+    const PictureLimit limit = PictureLimitOf(options);
+    if (layout.search && layout.search->side > limit.most) {
+        err << "morvane-layout: the smallest side, " << layout.search->side
+            << ", is more than the " << limit.most << " a picture takes" << limit.why << '\n';
+        return kLayoutBadInput;
+    }
+    if (options.unfold) {
+        return WriteUnfolding(options, layout.sheets.front(), err, &progress);
+    }
+    if (options.png || options.svg) {
+        for (const LayoutView& sheet : layout.sheets) {
+            if (layout.sheets.size() > 1) {
+                progress.Show("picture " + std::to_string(sheet.sheet) + " of " +
+                              std::to_string(layout.sheets.size()));
+            }
+            if (const int failed = WritePicture(options, sheet, err, sheet.sheet, &progress)) {
+                return failed;
+            }
+        }
+        return kLayoutOk;
+    }
+    std::ostringstream shown;
+    if (options.json) {
+        shown << LayoutJson(layout);
+    } else if (options.csv) {
+        shown << kListCsvHeader;
+        PrintListCsv(shown, layout);
+    } else {
+        PrintListText(shown, layout, options.step.has_value());
+    }
+    // A string stream takes a failed allocation as a failed write and goes
+    // on, quietly short of the rest.
+    if (!shown) {
+        throw std::bad_alloc();
+    }
+    return WriteText(out, err, shown.str());
 }
 
 // At once, whatever the generation: the ones before it are skipped by their

@@ -25,12 +25,18 @@ void ProgressLine::Update(std::uint32_t done) {
     if (!enabled_ || done >= total_) {
         return;
     }
+    Show("generation " + std::to_string(done) + " of " + std::to_string(total_));
+}
+
+void ProgressLine::Show(const std::string& text) {
+    if (!enabled_) {
+        return;
+    }
     const auto now = now_();
     if (now - start_ < kQuietStart || (shownWidth_ != 0 && now - lastDrawn_ < kRedrawEvery)) {
         return;
     }
     lastDrawn_ = now;
-    const std::string text = "generation " + std::to_string(done) + " of " + std::to_string(total_);
     // Spaces cover what a longer earlier line left; a terminal escape would
     // not work on every console.
     const std::size_t width = text.size() < shownWidth_ ? shownWidth_ : text.size();

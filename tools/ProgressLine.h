@@ -6,8 +6,9 @@
 #include <iosfwd>
 #include <string>
 
-// Tells on a terminal how far long work has come: "generation K of N" on one
-// line of `err`, drawn over itself with a carriage return and cleared at the
+// Tells on a terminal how far long work has come: "generation K of N", or
+// whatever the work says of itself ("side 1040 (from 1000)"), on one line
+// of `err`, drawn over itself with a carriage return and cleared at the
 // end, so that nothing of it stays on the screen. It shows only when enabled
 // (the caller knows whether `err` is a terminal) and only once the work has
 // run for about a second; it is redrawn at most ten times a second.
@@ -24,6 +25,8 @@ public:
 
     // Reports that generation `done` of the total is finished.
     void Update(std::uint32_t done);
+    // Shows `text` as the line, under the same rules.
+    void Show(const std::string& text);
     // Removes the line, so that a message or the shell's prompt starts on a
     // clean line; a later Update may draw it again.
     void Clear();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Palette.h"
 #include "ReadPng.h"
 #include "ReadSvg.h"
+#include "RectListText.h"
 #include "Render.h"
 #include "RunLayout.h"
 
@@ -44,6 +46,26 @@ Expected Reference(const PackRectList& list, std::uint32_t side, std::size_t ste
     expected.rects = list;
     ReferencePackRectsSteps(expected.rects, side, step, &expected.leaves);
     return expected;
+}
+
+// The line of each rectangle of `text`, in the packer's order: a stable
+// sort by area, largest first.
+std::vector<std::size_t> PackedLines(const std::string& text) {
+    RectList list;
+    RectListProblems problems;
+    EXPECT_TRUE(ParseRectList(text, list, problems));
+    std::vector<std::size_t> order(list.rects.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&list](std::size_t a, std::size_t b) {
+        return Area(list.rects[a]) > Area(list.rects[b]);
+    });
+    std::vector<std::size_t> lines;
+    for (const std::size_t index : order) {
+        lines.push_back(list.Line(index));
+    }
+    return lines;
 }
 
 RenderView ViewOf(const Expected& expected, std::uint32_t side, std::size_t step, bool leaves) {
@@ -108,12 +130,16 @@ TEST_F(LayoutListFiles, CsvOfEveryListIsTheReferencePacking) {
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const Expected expected = Reference(c.list, c.side, c.list.size());
-        std::vector<std::string> rows = {"generation,index,width,height,x,y,colour"};
+        const std::vector<std::size_t> lines = PackedLines(c.text);
+        std::vector<std::string> rows = {"generation,index,width,height,x,y,colour,sheet,line,name"};
         for (std::size_t i = 0; i < expected.rects.size(); ++i) {
             const PackRect& r = expected.rects[i];
-            rows.push_back("1," + std::to_string(i) + ',' + std::to_string(r.width) + ',' +
-                           std::to_string(r.height) + ',' + std::to_string(r.x) + ',' +
-                           std::to_string(r.y) + ',' + std::to_string(i % 14));
+            const PackRect& size = expected.sizes[i];
+            // An unplaced one keeps the size it asked for, on no sheet.
+            rows.push_back("1," + std::to_string(i) + ',' + std::to_string(size.width) + ',' +
+                           std::to_string(size.height) + ',' + std::to_string(r.x) + ',' +
+                           std::to_string(r.y) + ',' + std::to_string(i % 14) + ',' +
+                           (IsUnplaced(r) ? "0" : "1") + ',' + std::to_string(lines[i]) + ',');
         }
         EXPECT_EQ(Lines(result.out), rows);
     }
@@ -243,9 +269,9 @@ TEST(LayoutListTest, StandardInputIsReadWhole) {
     ASSERT_EQ(lines.size(), 2u + 4u);
     EXPECT_EQ(lines[0], "list standard input, side 20: 4 placed, 0 unplaced, area 111 of 400 "
                         "(27.75% filled), colour offset 0");
-    EXPECT_EQ(lines[1], "index width height    x    y colour");
+    EXPECT_EQ(lines[1], "index width height    x    y colour sheet  line name");
     // 4 x 9 (36) first, then the 5 x 5 (25) in order.
-    EXPECT_EQ(lines[2], "    0     4      9    0    0      0");
+    EXPECT_EQ(lines[2], "    0     4      9    0    0      0     1     2");
 }
 
 TEST(LayoutListTest, TextShowsStepsUntriedRowsAndTheLeaves) {
@@ -257,16 +283,52 @@ TEST(LayoutListTest, TextShowsStepsUntriedRowsAndTheLeaves) {
     const std::vector<std::string> expected = {
         "list standard input, side 10, 2 of 3 tried: 2 placed, 0 unplaced, 1 untried, area 52 "
         "of 100 (52.00% filled), colour offset 0",
-        "index width height    x    y colour",
-        "    0     6      6    0    0      0",
-        "    1     4      4    6    0      1",
-        "    2     3      3    -    -      2",
+        "index width height    x    y colour sheet  line name",
+        "    0     6      6    0    0      0     1     3",
+        "    1     4      4    6    0      1     1     2",
+        "    2     3      3    -    -      2     -     1",
         "free leaves: 2",
         "width height    x    y",
         "    4      2    6    4",
         "   10      4    0    6",
     };
     EXPECT_EQ(Lines(result.out), expected);
+}
+
+TEST(LayoutListTest, NamesLinesAndMisfitsInTextAndCsv) {
+    const std::string list =
+        "# sprites\n"
+        "8x8 hero.png\n"
+        "12x12 too big   # no square of 10 takes it\n"
+        "3x3 x2 coin, gold\n"
+        "2 X 2 \"quoted\"\n"
+        "10\xC3\x97" "9 wall\n";
+    const Result text = RunLayout({"--input", "-", "--side", "10"}, list);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::vector<std::string> expected = {
+        "list standard input, side 10: 1 placed, 5 unplaced, area 90 of 100 (90.00% filled), "
+        "colour offset 0",
+        "index width height    x    y colour sheet  line name",
+        "    0    12     12   -1   -1      0     -     3 too big",
+        "    1    10      9    0    0      1     1     6 wall",
+        "    2     8      8   -1   -1      2     -     2 hero.png",
+        "    3     3      3   -1   -1      3     -     4 coin, gold",
+        "    4     3      3   -1   -1      4     -     4 coin, gold",
+        "    5     2      2   -1   -1      5     -     5 \"quoted\"",
+        "misfits: 5",
+        " line  width height name",
+        "    3     12     12 too big",
+        "    2      8      8 hero.png",
+        "    4      3      3 coin, gold",
+        "    4      3      3 coin, gold",
+        "    5      2      2 \"quoted\"",
+    };
+    const Result csv = RunLayout({"--input", "-", "--side", "10", "--csv"}, list);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(Lines(csv.out)[0], "generation,index,width,height,x,y,colour,sheet,line,name");
+    EXPECT_EQ(Lines(csv.out)[4], "1,3,3,3,-1,-1,3,0,4,\"coin, gold\"");
+    EXPECT_EQ(Lines(csv.out)[6], "1,5,2,2,-1,-1,5,0,5,\"\"\"quoted\"\"\"");
+    EXPECT_EQ(Lines(text.out), expected);
 }
 
 TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {

@@ -1,0 +1,103 @@
+#include "LayoutView.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+std::vector<std::uint32_t> Everything(std::size_t count) {
+    std::vector<std::uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+LayoutView ViewOf(PackedSheet sheet, std::size_t number) {
+    LayoutView view;
+    static_cast<PackedSheet&>(view) = std::move(sheet);
+    view.sheet = number;
+    return view;
+}
+
+}  // namespace
+
+LayoutView MakeLayoutView(const PackRectList& unpacked, std::uint32_t side, std::size_t step,
+                          bool leaves) {
+    return ViewOf(PackOneSheet(unpacked, Everything(unpacked.size()), SheetShape{side, side, 0},
+                               step, leaves),
+                  0);
+}
+
+PackingFigures ListLayout::Figures() const {
+    PackingFigures figures;
+    for (const LayoutView& sheet : sheets) {
+        const PackingFigures own = FiguresOf(sheet.rects, sheet.step);
+        figures.placed += own.placed;
+        figures.covered += own.covered;
+    }
+    // Those passed on stand placed on a later sheet; the last one's misfits
+    // found none.
+    if (!sheets.empty()) {
+        figures.unplaced = FiguresOf(sheets.back().rects, sheets.back().step).unplaced;
+    }
+    return figures;
+}
+
+std::size_t ListLayout::Untried() const {
+    return sheets.empty() ? 0 : sheets.back().Untried();
+}
+
+ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
+                          const std::function<void(const std::string&)>& progress) {
+    ListLayout layout;
+    layout.listName = std::move(listName);
+    layout.list = &list;
+    layout.job = job;
+    if (job.autoSide) {
+        // The first side tried is the lower bound.
+        std::uint32_t from = 0;
+        std::function<void(std::uint32_t)> onSide;
+        if (progress) {
+            onSide = [&progress, &from](std::uint32_t side) {
+                from = from == 0 ? side : from;
+                progress("side " + std::to_string(side) + " (from " + std::to_string(from) + ")");
+            };
+        }
+        layout.search = SmallestSide(list.rects, job.shape.padding, onSide);
+        if (layout.search->side == 0) {
+            return layout;
+        }
+        layout.job.shape.width = layout.search->side;
+        layout.job.shape.height = layout.search->side;
+        layout.job.square = true;
+    }
+    if (job.maxSheets == 1) {
+        layout.sheets.push_back(ViewOf(PackOneSheet(list.rects, Everything(list.rects.size()),
+                                                    layout.job.shape, job.step, job.leaves),
+                                       1));
+        return layout;
+    }
+    std::function<void(std::size_t)> onSheet;
+    if (progress) {
+        onSheet = [&progress](std::size_t sheet) { progress("sheet " + std::to_string(sheet)); };
+    }
+    std::vector<PackedSheet> sheets = PackSheets(list.rects, layout.job.shape, job.maxSheets,
+                                                 onSheet);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        layout.sheets.push_back(ViewOf(std::move(sheets[i]), i + 1));
+    }
+    return layout;
+}
+
+std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::uint32_t height) {
+    std::uint64_t sheet = std::uint64_t{width} * height;
+    if (sheet == 0) {
+        return 0;
+    }
+    // covered x 10000 must fit 64 bits; beyond that both lose their lowest
+    // bits alike, which moves the ratio by far less than its last digit.
+    while (covered > (UINT64_MAX - sheet / 2) / 10000) {
+        covered >>= 1;
+        sheet >>= 1;
+    }
+    return (covered * 10000 + sheet / 2) / sheet;
+}

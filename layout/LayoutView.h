@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PackRect.h"
+#include "PackingFigures.h"
+#include "RectListText.h"
+#include "SheetPacking.h"
+
+// One packing as the layout tool and the page show it: a generation, or one
+// sheet of a list of one's own, packed up to some step. The rectangles are
+// in packed order as PackRectsSteps leaves them (the ones from `step` on
+// untried); `sizes`, when the view was made with them, holds their sizes as
+// given, and `source` each one's place in the list.
+struct LayoutView : PackedSheet {
+    // A generation's number and seed; generation 0 for a list.
+    std::uint32_t generation = 0;
+    std::uint32_t seed = 0;
+    std::uint32_t colourOffset = 0;
+    // A list's sheet, from 1.
+    std::size_t sheet = 0;
+
+    std::size_t Placed() const { return Figures().placed; }
+    std::size_t Unplaced() const { return Figures().unplaced; }
+    std::size_t Untried() const { return rects.size() - step; }
+    std::uint64_t Covered() const { return Figures().covered; }
+};
+
+// `unpacked` packed into a side x side square up to `step` (capped at the
+// list's length), with the sizes kept and, if `leaves`, the free leaves.
+// One stable sort more than PackRectsSteps. May throw std::bad_alloc.
+LayoutView MakeLayoutView(const PackRectList& unpacked, std::uint32_t side, std::size_t step,
+                          bool leaves);
+
+// How a list is to be packed: onto sheets of `shape` (given as a square
+// side when `square`; with `autoSide` the smallest square that takes the
+// whole list, found from the padding alone), at most `maxSheets` of them (0
+// for as many as place anything), the first `step` rectangles tried and,
+// if `leaves`, the free leaves kept (both for one sheet).
+struct ListJob {
+    SheetShape shape;
+    bool square = true;
+    bool autoSide = false;
+    std::size_t maxSheets = 1;
+    std::size_t step = SIZE_MAX;
+    bool leaves = false;
+};
+
+// A list packed: its sheets, each rectangle of the list on exactly one of
+// them; the misfits that found none stand in the last sheet, marked
+// unplaced.
+struct ListLayout {
+    // The name the list is shown by: its file, or "standard input".
+    std::string listName;
+    const RectList* list = nullptr;
+    // As asked, with the side found when `job.autoSide`.
+    ListJob job;
+    std::optional<SideSearch> search;
+    // Empty when the search found no side.
+    std::vector<LayoutView> sheets;
+
+    // Placed and covered over every sheet; unplaced: the rectangles that
+    // found no sheet.
+    PackingFigures Figures() const;
+    std::size_t Untried() const;
+};
+
+// Packs `list` as `job` says; `progress`, when given, hears what is being
+// done ("side 1040 (from 1000)", "sheet 3") while the search or the sheets
+// go on. `list` must outlive the result. May throw std::bad_alloc.
+ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
+                          const std::function<void(const std::string&)>& progress = {});
+
+// The fill ratio of `covered` pixels of a width x height sheet in
+// hundredths of a percent, rounded half up, in integers alone so that every
+// platform prints the same.
+std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::uint32_t height);
