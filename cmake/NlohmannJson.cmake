@@ -4,7 +4,10 @@
 # holds it, never reaches another compiler. Gives the target
 # morvane_nlohmann_json.
 include_guard(GLOBAL)
+# emscripten's platform searches its own system root alone: Debian's folder
+# is named too.
 find_path(MORVANE_NLOHMANN_JSON_INCLUDE NAMES nlohmann/json.hpp
+          PATHS /usr/include /usr/local/include
           CMAKE_FIND_ROOT_PATH_BOTH
           DOC "Folder that holds nlohmann/json.hpp")
 if(NOT MORVANE_NLOHMANN_JSON_INCLUDE)
