@@ -962,6 +962,26 @@ def setUpModule():
     start_everything()
 
 
+def run_tests(rest, work):
+    """Runs the calling script's tests with unittest's arguments `rest`, the
+    resources closed also on SIGTERM and SIGINT, and exits with their
+    outcome; the run's folder, work(), is kept only when a test failed."""
+    def stop(signum, frame):
+        RESOURCES.close()
+        os._exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2,
+                            exit=False)
+    if work() is not None:
+        if program.result.wasSuccessful():
+            shutil.rmtree(work(), ignore_errors=True)
+        else:
+            print("what the failed run left is in %s" % work(), file=sys.stderr)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -981,19 +1001,7 @@ def main():
         if not given or given.endswith("-NOTFOUND"):
             setattr(ARGS, option, shutil.which(program))
 
-    def stop(signum, frame):
-        RESOURCES.close()
-        os._exit(128 + signum)
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
-    if WORK is not None:
-        if program.result.wasSuccessful():
-            shutil.rmtree(WORK, ignore_errors=True)
-        else:
-            print("what the failed run left is in %s" % WORK, file=sys.stderr)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    run_tests(rest, lambda: WORK)
 
 
 if __name__ == "__main__":

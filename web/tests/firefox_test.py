@@ -18,7 +18,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -26,12 +25,13 @@ import unittest
 
 import websocket
 
+import browser_test  # the server, and how the tests are run
+
 ARGS = None
 WORK = None
-RESOURCES = contextlib.ExitStack()
+RESOURCES = browser_test.RESOURCES
 PAGE = None
 FIREFOX = None
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve.py")
 
 
 def started(command, pattern, what, **options):
@@ -188,10 +188,8 @@ def setUpModule():
     unittest.addModuleCleanup(RESOURCES.close)
     os.makedirs(ARGS.work, exist_ok=True)
     WORK = tempfile.mkdtemp(prefix="run-", dir=ARGS.work)
-    log = RESOURCES.enter_context(open(os.path.join(WORK, "server.log"), "w"))
-    _, found = started([sys.executable, SERVER, "0", ARGS.site], r"http://127\.0\.0\.1:\d+/",
-                       "the server", stdout=subprocess.PIPE, stderr=log, stream="stdout")
-    PAGE = found.group(0)
+    PAGE = browser_test.serve(ARGS.site, log=RESOURCES.enter_context(
+        open(os.path.join(WORK, "server.log"), "w")))
     FIREFOX = Firefox(ARGS.firefox, WORK)
 
 
@@ -205,16 +203,7 @@ def main():
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()
 
-    def stop(signum, frame):
-        RESOURCES.close()
-        os._exit(128 + signum)
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
-    if WORK is not None and program.result.wasSuccessful():
-        shutil.rmtree(WORK, ignore_errors=True)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    browser_test.run_tests(rest, lambda: WORK)
 
 
 if __name__ == "__main__":
