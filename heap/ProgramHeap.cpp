@@ -112,8 +112,13 @@ struct SizeClass {
     std::size_t capacity = 0;
     Word* levels[kMostLevels] = {};
     std::size_t depth = 0;
-    // The first chunk with a free block, or null when it must be looked up.
+    // The first chunk with a free block, or null when it must be looked up;
+    // its order, or 0 when it is null, for a delete to compare with; and a
+    // word of its bitmap before which it has no free block, where a new
+    // looks first.
     Chunk* first = nullptr;
+    std::size_t firstOrder = 0;
+    std::size_t word = 0;
 };
 
 #ifndef NDEBUG
@@ -323,45 +328,99 @@ void* WithHeader(char* data, BlockHeader header) {
     return data;
 }
 
-// The size's lowest free block. Its cost, after any free: one word per
-// level of the size's chunk bits, when the first chunk with a free block
-// has filled up, and the chunk's few summary words; never a walk over the
-// chunks. Null when there is no room.
-void* AllocatePooled(std::size_t bytes) {
-    const std::size_t sizeClass = SizeClassOf(bytes);
-    SizeClass& size = pool.sizes[sizeClass];
-    Chunk* chunk = size.first;
+// The rare steps of a new, out of its way of the common one (here, and not
+// inlined: the common one then saves no registers): the first chunk with a
+// free block looked up, or made; null when the system gives none.
+[[gnu::noinline]] Chunk* FindFirst(SizeClass& size, std::size_t sizeClass) {
+    Chunk* chunk = FirstWithFree(size);
     if (chunk == nullptr) {
-        chunk = FirstWithFree(size);
+        chunk = AddChunk(size, sizeClass);
         if (chunk == nullptr) {
-            chunk = AddChunk(size, sizeClass);
-            if (chunk == nullptr) {
-                return nullptr;
-            }
+            return nullptr;
         }
-        size.first = chunk;
     }
+    size.first = chunk;
+    size.firstOrder = chunk->order;
+    size.word = 0;
+    return chunk;
+}
+
+// The first chunk's next word with a free block, from its summary.
+[[gnu::noinline]] void FindWord(SizeClass& size) {
+    const Chunk& chunk = *size.first;
     std::size_t summary = 0;
-    while (chunk->summary[summary] == 0) {
+    while (chunk.summary[summary] == 0) {
         ++summary;
     }
-    const std::size_t word =
-        summary * kWordBits + static_cast<std::size_t>(std::countr_zero(chunk->summary[summary]));
-    Word& free = chunk->free[word];
-    const std::size_t index = word * kWordBits + static_cast<std::size_t>(std::countr_zero(free));
-    free &= free - 1;
-    if (free == 0) {
-        chunk->summary[summary] &= ~Bit(word);
-        if (Full(*chunk)) {
-            MarkFull(size, chunk->order);
-            size.first = nullptr;
-        }
+    size.word =
+        summary * kWordBits + static_cast<std::size_t>(std::countr_zero(chunk.summary[summary]));
+}
+
+// Block `index`, the last free one of word `word` of `chunk`, given.
+[[gnu::noinline]] void* TakeLastOfWord(SizeClass& size, Chunk* chunk, std::size_t word,
+                                       std::size_t index) {
+    chunk->free[word] = 0;
+    chunk->summary[word / kWordBits] &= ~Bit(word);
+    if (Full(*chunk)) {
+        MarkFull(size, chunk->order);
+        size.first = nullptr;
+        size.firstOrder = 0;
     }
     return WithHeader(BlockData(chunk, index), static_cast<BlockHeader>(index));
 }
 
+// A freed block below the first free one becomes the first.
+void MoveFirst(SizeClass& size, Chunk* chunk, std::size_t word) {
+    if (chunk->order < size.firstOrder || (chunk == size.first && word < size.word)) {
+        size.first = chunk;
+        size.firstOrder = chunk->order;
+        size.word = word;
+    }
+}
+
+// Block `index` freed in word `word` of `chunk`, which had no free block.
+[[gnu::noinline]] void FreeInEmptyWord(SizeClass& size, Chunk* chunk, std::size_t word,
+                                       std::size_t index) {
+    const bool wasFull = Full(*chunk);
+    chunk->summary[word / kWordBits] |= Bit(word);
+    chunk->free[word] = Bit(index);
+    if (wasFull) {
+        MarkHasFree(size, chunk->order);
+    }
+    MoveFirst(size, chunk, word);
+}
+
+// The size's lowest free block; null when there is no room. Its cost, after
+// any free, is bounded: one word per level of the size's chunk bits (when
+// the first chunk with a free block has filled up), and at most the chunk's
+// summary words (1 on 64-bit, 4 on 32-bit); never a walk over the chunks
+// or over a chunk's bitmap. A new chunk adds its making, and the size's
+// table of chunks is rebuilt once per doubling.
+[[gnu::always_inline]] inline void* AllocatePooled(std::size_t bytes) {
+    const std::size_t sizeClass = SizeClassOf(bytes);
+    SizeClass& size = pool.sizes[sizeClass];
+    Chunk* chunk = size.first;
+    if (chunk == nullptr) {
+        chunk = FindFirst(size, sizeClass);
+        if (chunk == nullptr) {
+            return nullptr;
+        }
+    }
+    if (chunk->free[size.word] == 0) {
+        FindWord(size);
+    }
+    const std::size_t word = size.word;
+    Word& free = chunk->free[word];
+    const std::size_t index = word * kWordBits + static_cast<std::size_t>(std::countr_zero(free));
+    if ((free & (free - 1)) == 0) {
+        return TakeLastOfWord(size, chunk, word, index);
+    }
+    free &= free - 1;
+    return WithHeader(BlockData(chunk, index), static_cast<BlockHeader>(index));
+}
+
 // Null when there is no room.
-void* Allocate(std::size_t bytes) {
+[[gnu::always_inline]] inline void* Allocate(std::size_t bytes) {
     CheckOwner();
     if (bytes <= kLargestPooled) {
         return AllocatePooled(bytes);
@@ -377,7 +436,7 @@ void* Allocate(std::size_t bytes) {
     return WithHeader(memory + kGranule, kLargeBlock);
 }
 
-void Free(void* memory) {
+[[gnu::always_inline]] inline void Free(void* memory) {
     if (memory == nullptr) {
         return;
     }
@@ -391,19 +450,15 @@ void Free(void* memory) {
     Chunk* const chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(data) &
                                                   ~std::uintptr_t{kChunkBytes - 1});
     SizeClass& size = pool.sizes[chunk->sizeClass];
-    const bool wasFull = Full(*chunk);
     const std::size_t word = index / kWordBits;
     Word& free = chunk->free[word];
+    // Only a word without a free block can be the last of a full chunk.
     if (free == 0) {
-        chunk->summary[word / kWordBits] |= Bit(word);
+        FreeInEmptyWord(size, chunk, word, index);
+        return;
     }
     free |= Bit(index);
-    if (wasFull) {
-        MarkHasFree(size, chunk->order);
-    }
-    if (size.first != nullptr && chunk->order < size.first->order) {
-        size.first = chunk;
-    }
+    MoveFirst(size, chunk, word);
 }
 
 // Alignments above the granule, which the programs never ask for: from the
