@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "OutputFile.h"
 
@@ -15,16 +16,68 @@ std::string HexColour(std::uint32_t colour) {
     return text;
 }
 
-void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill) {
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0
+// when it does not start with one (overlong forms and surrogates included).
+std::size_t Utf8Length(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    const unsigned char second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+// `text` as XML character data in a UTF-8 file: markup escaped, and what
+// XML 1.0 cannot hold (control characters, bytes that are not UTF-8) shown
+// as U+FFFD, so that the file stays well-formed whatever a name holds.
+std::string XmlText(std::string_view text) {
+    std::string xml;
+    while (!text.empty()) {
+        const std::size_t length = Utf8Length(text);
+        const char c = text.front();
+        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+            xml += "\xEF\xBF\xBD";
+        } else if (c == '&') {
+            xml += "&amp;";
+        } else if (c == '<') {
+            xml += "&lt;";
+        } else if (c == '>') {
+            xml += "&gt;";
+        } else {
+            xml.append(text.substr(0, length));
+        }
+        text.remove_prefix(length == 0 ? 1 : length);
+    }
+    return xml;
+}
+
+void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill,
+                const std::string* title = nullptr) {
     svg += "<rect x=\"" + std::to_string(rect.x) + "\" y=\"" + std::to_string(rect.y) +
            "\" width=\"" + std::to_string(rect.width) + "\" height=\"" +
-           std::to_string(rect.height) + "\" fill=\"" + fill + "\"/>\n";
+           std::to_string(rect.height) + "\" fill=\"" + fill + "\"";
+    svg += title == nullptr ? "/>\n" : "><title>" + XmlText(*title) + "</title></rect>\n";
 }
 
 }  // namespace
 
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
-              const RenderView& view, std::string* error) {
+              const RenderView& view, std::string* error,
+              const std::vector<std::string>* titles) {
     OutputFile file(path);
     // Written as it is made, a few kilobytes at a time.
     std::string svg;
@@ -46,7 +99,8 @@ bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t 
         const PackRect clipped = ClipToSheet(rects[i], width, height);
         if (clipped.width > 0) {
             const std::uint32_t index = PaletteIndex(colourOffset, static_cast<std::uint32_t>(i));
-            AppendRect(svg, clipped, HexColour(kPalette[index]));
+            AppendRect(svg, clipped, HexColour(kPalette[index]),
+                       titles != nullptr && i < titles->size() ? &(*titles)[i] : nullptr);
             if (view.borders) {
                 const std::string shade = HexColour(BorderColour(kPalette[index]));
                 for (const PackRect& edge : OutlineEdges(rects[i], width, height)) {

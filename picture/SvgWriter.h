@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PackRect.h"
 #include "Render.h"
@@ -15,7 +16,11 @@
 // edge falls on a whole pixel, so the shapes cover exactly the pixels the
 // renderer paints. Any side up to 2^31 - 1: nothing is held per pixel, and
 // the file is written as it is made. Returns false when the file cannot be
-// written; `error`, when given, then says what failed and why. May throw
-// std::bad_alloc.
+// written; `error`, when given, then says what failed and why. `titles`,
+// when given, holds a text per rectangle in list order that its filled
+// <rect> carries as a <title> (tooltips show it): XML-escaped, with what
+// XML cannot hold (control characters, bytes that are not UTF-8) as
+// U+FFFD. May throw std::bad_alloc.
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
-              const RenderView& view = {}, std::string* error = nullptr);
+              const RenderView& view = {}, std::string* error = nullptr,
+              const std::vector<std::string>* titles = nullptr);

@@ -645,10 +645,28 @@ std::string SheetFileName(const std::string& file, std::size_t sheet) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
+// Per rectangle of a list's sheet, what its SVG <title> says: its name and
+// line, or its line alone.
+std::vector<std::string> TitlesOf(const LayoutView& view, const RectList& list) {
+    std::vector<std::string> titles;
+    titles.reserve(view.rects.size());
+    for (const std::uint32_t source : view.source) {
+        const std::string line = "line " + std::to_string(list.Line(source));
+        const std::string& name = list.Name(source);
+        titles.push_back(name.empty() ? line : name + " (" + line + ")");
+    }
+    return titles;
+}
+
 int WritePicture(const Options& options, const LayoutView& view, std::ostream& err,
-                 std::size_t sheet = 1, ProgressLine* progress = nullptr) {
+                 std::size_t sheet = 1, ProgressLine* progress = nullptr,
+                 const RectList* list = nullptr) {
     std::string error;
     const RenderView picture = PictureOf(view);
+    std::vector<std::string> titles;
+    if (options.svg && list != nullptr) {
+        titles = TitlesOf(view, *list);
+    }
     const bool written =
         options.png
             ? WritePng(SheetFileName(*options.png, sheet),
@@ -656,7 +674,7 @@ int WritePicture(const Options& options, const LayoutView& view, std::ostream& e
                        static_cast<int>(picture.SheetWidth()),
                        static_cast<int>(picture.SheetHeight()), &error)
             : WriteSvg(SheetFileName(*options.svg, sheet), view.rects, view.colourOffset, picture,
-                       &error);
+                       &error, list != nullptr ? &titles : nullptr);
     if (!written && progress != nullptr) {
         progress->Clear();
     }
@@ -924,7 +942,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
                 progress.Show("picture " + std::to_string(sheet.sheet) + " of " +
                               std::to_string(layout.sheets.size()));
             }
-            if (const int failed = WritePicture(options, sheet, err, sheet.sheet, &progress)) {
+            if (const int failed = WritePicture(options, sheet, err, sheet.sheet, &progress, &read)) {
                 return failed;
             }
         }

@@ -40,7 +40,7 @@ SvgPicture ReadSvg(const std::string& path) {
     }
     const std::string text = buffer.str();
     static const std::regex element(R"re(<(/?)([?a-zA-Z]+)([^>]*)>)re");
-    bool rootOpen = false, rootClosed = false;
+    bool rootOpen = false, rootClosed = false, rectOpen = false;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), element);
          it != std::sregex_iterator() && picture.problem.empty(); ++it) {
         const std::string closing = (*it)[1], name = (*it)[2], rest = (*it)[3];
@@ -61,7 +61,24 @@ SvgPicture ReadSvg(const std::string& path) {
             picture.viewBox = attributes.count("viewBox") ? attributes.at("viewBox") : "";
         } else if (name == "svg" && !closing.empty() && rootOpen && !rootClosed) {
             rootClosed = true;
-        } else if (name == "rect" && rootOpen && !rootClosed && rest.back() == '/') {
+        } else if (name == "title" && closing.empty() && rectOpen) {
+            // Its text, up to the next tag, with the markup unescaped.
+            const std::string after = (*it).suffix().str();
+            std::string title = after.substr(0, after.find('<'));
+            for (const auto& [escaped, plain] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                                 {"&gt;", ">"}, {"&amp;", "&"}}) {
+                for (std::size_t at = title.find(escaped); at != std::string::npos;
+                     at = title.find(escaped, at + plain.size())) {
+                    title.replace(at, escaped.size(), plain);
+                }
+            }
+            picture.rects.back().title = title;
+        } else if (name == "title" && !closing.empty() && rectOpen) {
+            continue;
+        } else if (name == "rect" && !closing.empty() && rectOpen) {
+            rectOpen = false;
+        } else if (name == "rect" && closing.empty() && rootOpen && !rootClosed && !rectOpen &&
+                   !rest.empty()) {
             SvgPicture::Rect rect{};
             static const std::regex hex("#[0-9a-f]{6}");
             const auto get = [&](const char* key) {
@@ -77,6 +94,8 @@ SvgPicture ReadSvg(const std::string& path) {
                 rect.colour = static_cast<std::uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) |
                                                          ((rgb & 0xFF) << 16));
                 picture.rects.push_back(rect);
+                // A rect with content, such as its title, closes later.
+                rectOpen = rest.back() != '/';
             }
         } else {
             picture.problem = "an unexpected element: " + (*it).str();

@@ -12,6 +12,7 @@ struct SvgPicture {
     struct Rect {
         long long x, y, width, height;
         std::uint32_t colour;  // COLORREF, 0x00BBGGRR
+        std::string title;     // of a <title> inside it, unescaped
     };
     std::vector<Rect> rects;
     // Empty when every element was understood; otherwise what was not.
@@ -20,7 +21,8 @@ struct SvgPicture {
 
 // The SVG at `path`. Attributes may come in any order; anything but the XML
 // declaration, one <svg> root and <rect> elements with whole-number x, y,
-// width, height and a #rrggbb fill is reported in `problem`.
+// width, height and a #rrggbb fill, each with at most a <title>, is
+// reported in `problem`.
 SvgPicture ReadSvg(const std::string& path);
 
 // The picture painted as a viewer paints it: white, then each rectangle in

@@ -544,12 +544,13 @@ TEST_F(LayoutListFiles, SvgReadBackHoldsTheRectanglesAndPaintsThePng) {
         // packed order in its colour, then the outlines' edges in black.
         const Expected expected = Reference(c.unpacked, c.side, c.step);
         std::vector<SvgPicture::Rect> shapes = {
-            {0, 0, c.side, c.side, kBackgroundColour}};
+            {0, 0, c.side, c.side, kBackgroundColour, ""}};
         for (std::size_t i = 0; i < c.step; ++i) {
             const PackRect& r = expected.rects[i];
             if (!IsUnplaced(r)) {
                 shapes.push_back({r.x, r.y, r.width, r.height,
-                                  kPalette[PaletteIndex(c.colourOffset, static_cast<std::uint32_t>(i))]});
+                                  kPalette[PaletteIndex(c.colourOffset, static_cast<std::uint32_t>(i))],
+                                  ""});
             }
         }
         const std::size_t filled = shapes.size();

@@ -1,0 +1,222 @@
+// Packing jobs through the whole tool: the smallest square, sheets of a
+// shape, padding and several sheets, each rectangle's line and name in
+// every output.
+#include "LayoutTool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FolderPerTest.h"
+#include "Packing.h"
+#include "ReadPng.h"
+#include "ReadSvg.h"
+#include "RunLayout.h"
+#include "SheetPacking.h"
+
+#ifdef MORVANE_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Packs all at 15 but not at 16: the side must be found by trying each.
+constexpr const char* kNotMonotonic = "8x1 a\n7x5 b\n5x7 c\n4x4 d\n7x6 e\n";
+
+TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"--side", "auto"}, "--side goes with --input"},
+        {{"--sheet", "4x4"}, "--sheet goes with --input"},
+        {{"--padding", "1"}, "--padding goes with --input"},
+        {{"--sheets", "all"}, "--sheets goes with --input"},
+        {{"--input", "-", "--side", "5", "--sheet", "4x4"}, "--side does not go with --sheet"},
+        {{"--input", "-", "--side", "auto", "--sheets", "2"},
+         "--side auto finds one square for the whole list; it does not go with --sheets"},
+        {{"--input", "-", "--sheets", "2", "--step", "1"},
+         "--step shows the packing of one sheet; it does not go with --sheets"},
+        {{"--input", "-", "--sheets", "all", "--leaves"}, "--leaves shows the packing of one"},
+        {{"--input", "-", "--side", "automatic"}, "--side needs a whole number, not 'automatic'"},
+        {{"--input", "-", "--sheet", "40"}, "--sheet needs WxH, not '40'"},
+        {{"--input", "-", "--sheet", "0x4"}, "--sheet's width must be between 1 and 2147483647"},
+        {{"--input", "-", "--sheet", "4x"}, "--sheet's height needs a whole number, not ''"},
+        {{"--input", "-", "--sheet", "5000x10", "--png", "a.png"},
+         "--sheet's width must be between 1 and 4096 with --png"},
+        {{"--input", "-", "--padding", "-1"}, "--padding must be between 0 and 2147483647"},
+        {{"--input", "-", "--sheets", "0"}, "--sheets must be between 1 and 100000 (or all)"},
+        {{"--input", "-", "--sheets", "many"}, "--sheets needs a whole number, not 'many'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ExpectRefusedWithUsage(RunLayout(c.args, "1x1\n"), c.problem);
+    }
+}
+
+TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {
+    const Result text = RunLayout({"--input", "-", "--side", "auto"}, kNotMonotonic);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(Lines(text.out)[0],
+              "list standard input, side 15 (the smallest; lower bound 12): 5 placed, 0 unplaced, "
+              "area 136 of 225 (60.44% filled), colour offset 0");
+    // The side after it leaves one out: bisection would not find 15.
+    const Result larger = RunLayout({"--input", "-", "--side", "16"}, kNotMonotonic);
+    EXPECT_NE(Lines(larger.out)[0].find(" 1 unplaced"), std::string::npos) << larger.out;
+    // With padding, from the padded bound.
+    const Result padded =
+        RunLayout({"--input", "-", "--side", "auto", "--padding", "1"}, kNotMonotonic);
+    ASSERT_EQ(padded.exitCode, 0) << padded.err;
+    PackRectList sizes = {{8, 1, 0, 0}, {7, 5, 0, 0}, {5, 7, 0, 0}, {4, 4, 0, 0}, {7, 6, 0, 0}};
+    const SideSearch search = SmallestSide(sizes, 1);
+    EXPECT_EQ(Lines(padded.out)[0].rfind("list standard input, side " +
+                                             std::to_string(search.side) +
+                                             " (the smallest; lower bound " +
+                                             std::to_string(search.lowerBound) + "), padding 1: 5 placed",
+                                         0),
+              0u)
+        << padded.out;
+    // No square takes two of the largest sides.
+    const Result none = RunLayout({"--input", "-", "--side", "auto"},
+                                  "2147483647x2147483647x2\n");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "morvane-layout: no square up to 2147483647 places the whole list (its "
+                        "lower bound is 3037000499)\n");
+}
+
+TEST(LayoutJobTest, ASheetsCsvHoldsEveryRectangleOnceWithItsSheetLineAndName) {
+    std::string list;
+    for (int i = 0; i < 30; ++i) {
+        list += std::to_string(5 + i % 7) + "x" + std::to_string(4 + i % 5) + " r" +
+                std::to_string(i) + "\n";
+    }
+    list += "40x40 huge\n";
+    const Result csv = RunLayout(
+        {"--input", "-", "--sheet", "24x16", "--padding", "1", "--sheets", "all", "--csv"}, list);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    const std::vector<std::string> rows = Lines(csv.out);
+    ASSERT_EQ(rows.size(), 32u);
+    std::vector<int> seen(31, 0);
+    int lastSheet = 1, unplaced = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        std::vector<std::string> fields;
+        std::istringstream in(rows[row]);
+        for (std::string field; std::getline(in, field, ',');) {
+            fields.push_back(field);
+        }
+        ASSERT_EQ(fields.size(), 10u) << rows[row];
+        const int line = std::stoi(fields[8]);
+        ++seen[static_cast<std::size_t>(line - 1)];
+        EXPECT_EQ(fields[9], line == 31 ? "huge" : "r" + std::to_string(line - 1));
+        const int sheet = std::stoi(fields[7]);
+        if (sheet == 0) {
+            ++unplaced;
+            EXPECT_EQ(fields[4] + "," + fields[5], "-1,-1");
+            EXPECT_EQ(fields[2] + "x" + fields[3], "40x40");
+        } else {
+            // Sheet by sheet, in order; inside each with its padding.
+            EXPECT_GE(sheet, lastSheet);
+            lastSheet = sheet;
+            const int x = std::stoi(fields[4]), y = std::stoi(fields[5]);
+            EXPECT_GE(x, 1);
+            EXPECT_GE(y, 1);
+            EXPECT_LE(x + std::stoi(fields[2]) + 1, 24);
+            EXPECT_LE(y + std::stoi(fields[3]) + 1, 16);
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 31);
+    EXPECT_EQ(unplaced, 1);
+    EXPECT_GT(lastSheet, 3);
+
+    // Text ends with the one misfit; at most two sheets leaves more out.
+    const Result text =
+        RunLayout({"--input", "-", "--sheet", "24x16", "--padding", "1", "--sheets", "2"}, list);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("list standard input, sheet 2 of 2, 24 x 16, padding 1: "),
+              std::string::npos);
+    const std::size_t misfits = text.out.find("misfits: ");
+    ASSERT_NE(misfits, std::string::npos);
+    EXPECT_NE(text.out.find("   31     40     40 huge\n", misfits), std::string::npos);
+}
+
+class LayoutJobFiles : public FolderPerTest {
+protected:
+    LayoutJobFiles() : FolderPerTest("layout-job-") {}
+};
+
+TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
+    const std::string list = "10x10x5 box\n";
+    const Result png = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "all", "--png",
+                                  PathOf("boxes.png")},
+                                 list);
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    // Two boxes a sheet: three sheets.
+    for (const char* name : {"boxes.png", "boxes-2.png", "boxes-3.png"}) {
+        int width = 0, height = 0;
+        EXPECT_FALSE(ReadPng(PathOf(name), width, height).empty()) << name;
+        EXPECT_EQ(width, 20) << name;
+        EXPECT_EQ(height, 12) << name;
+    }
+    EXPECT_FALSE(fs::exists(PathOf("boxes-4.png")));
+    const Result svg = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "2", "--svg",
+                                  PathOf("boxes")},
+                                 list);
+    ASSERT_EQ(svg.exitCode, 0) << svg.err;
+    EXPECT_TRUE(fs::exists(PathOf("boxes")));
+    EXPECT_TRUE(fs::exists(PathOf("boxes-2")));
+    EXPECT_FALSE(fs::exists(PathOf("boxes-3")));
+}
+
+TEST_F(LayoutJobFiles, SvgRectanglesCarryTheirNameAndLineAsTitles) {
+    const Result svg = RunLayout({"--input", "-", "--side", "30", "--svg", PathOf("named.svg")},
+                                 "# names\n20x20 hero & <friend>\n10x10\n5x5 caf\xC3\xA9 \xFF\n");
+    ASSERT_EQ(svg.exitCode, 0) << svg.err;
+    const SvgPicture picture = ReadSvg(PathOf("named.svg"));
+    ASSERT_EQ(picture.problem, "");
+    ASSERT_EQ(picture.rects.size(), 4u);  // the white sheet and three
+    EXPECT_EQ(picture.rects[1].title, "hero & <friend> (line 2)");
+    EXPECT_EQ(picture.rects[2].title, "line 3");
+    EXPECT_EQ(picture.rects[3].title, "caf\xC3\xA9 \xEF\xBF\xBD (line 4)");
+}
+
+TEST(LayoutJobTest, TheSearchShowsItsProgressOnATerminalOnly) {
+    LayoutTerminal terminal;
+    terminal.errIsTerminal = true;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    terminal.now = [now] { return *now += std::chrono::milliseconds(700); };
+    const Result shown = RunLayout({"--input", "-", "--side", "auto"}, kNotMonotonic, terminal);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("\rside 13 (from 12)"), std::string::npos) << shown.err;
+    // Cleared before the output: the line ends blank.
+    EXPECT_EQ(shown.err.back(), '\r');
+    terminal.errIsTerminal = false;
+    const Result quiet = RunLayout({"--input", "-", "--side", "auto"}, kNotMonotonic, terminal);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, shown.out);
+}
+
+#ifdef MORVANE_HAVE_JSON
+TEST(LayoutJobTest, JsonOfAJobSaysTheSideTheSheetAndWhereEachCameFrom) {
+    const Result auto_ = RunLayout({"--input", "-", "--side", "auto", "--json"}, kNotMonotonic);
+    ASSERT_EQ(auto_.exitCode, 0) << auto_.err;
+    const nlohmann::json json = nlohmann::json::parse(auto_.out);
+    EXPECT_EQ(json["list"], "standard input");
+    EXPECT_EQ(json["side"], 15);
+    EXPECT_EQ(json["lowerBound"], 12);
+    EXPECT_EQ(json["placed"], 5);
+    for (const auto& rect : json["rects"]) {
+        EXPECT_EQ(rect["sheet"], 1);
+        EXPECT_EQ(std::string(1, static_cast<char>('a' + rect["line"].get<int>() - 1)),
+                  rect["name"]);
+    }
+}
+#endif
+
+}  // namespace
