@@ -11,6 +11,9 @@ class RandomSource {
 public:
     static constexpr std::uint32_t kInitialState = 1;
     static constexpr int kMax = 32767;
+    // Every 32-bit state is a seed, and each gives its own sequence: the
+    // tool and the page take them all, 0 to 4,294,967,295.
+    static constexpr std::uint32_t kLargestSeed = 0xFFFFFFFFu;
 
     static void Seed(std::uint32_t seed);
     // Advances the state and returns its bits 16 to 30: 0 to kMax. Inline:

@@ -9,7 +9,6 @@
 #include <iomanip>
 #include <istream>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <numeric>
 #include <new>
@@ -27,6 +26,7 @@
 #include "Palette.h"
 #include "PngWriter.h"
 #include "ProgressLine.h"
+#include "RandomSource.h"
 #include "RectListText.h"
 #include "Render.h"
 #include "SvgWriter.h"
@@ -359,7 +359,7 @@ Options ParseOptions(int argc, const char* const* argv) {
                         : NumberIn("--generations", *text, 1, kMaxGenerations);
     }
     if (const auto text = given.Value("--seed")) {
-        options.seed = NumberIn("--seed", *text, 0, std::numeric_limits<std::uint32_t>::max());
+        options.seed = NumberIn("--seed", *text, 0, RandomSource::kLargestSeed);
     }
     const PictureLimit limit = PictureLimitOf(options);
     if (const auto text = given.Value("--side")) {
