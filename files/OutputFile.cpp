@@ -16,14 +16,17 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #endif
 
 namespace {
 
 constexpr int kNameAttempts = 100;
+bool unnamedAllowed = true;
 
 std::string FolderOf(const std::string& path) {
 #ifdef _WIN32
@@ -34,38 +37,87 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-#ifndef _WIN32
+long ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
 
-// Slots that a signal handler can read without taking a lock: a path is
-// written before its slot is marked used and unmarked before it changes.
-constexpr int kSignalSlots = 8;
-struct SignalSlot {
-    std::atomic<bool> used{false};
+// The names of the temporary files that an ending process must remove, in
+// slots that the remover reads without allocating. A slot is filled and
+// emptied only inside a Held section, which keeps the remover out: on
+// POSIX by holding off every signal (the remover is a signal handler), on
+// Windows by a lock (the remover runs on a console event's own thread).
+constexpr int kSlots = 8;
+#ifdef _WIN32
+const std::wstring* slots[kSlots];
+SRWLOCK slotLock = SRWLOCK_INIT;
+#else
+struct Slot {
+    volatile sig_atomic_t used;
     char path[PATH_MAX];
 };
-SignalSlot signalSlots[kSignalSlots];
+Slot slots[kSlots];
+#endif
 
-int TakeSignalSlot(const std::string& path) {
-    if (path.size() >= PATH_MAX) {
-        return -1;
+class Held {
+public:
+#ifdef _WIN32
+    Held() { AcquireSRWLockExclusive(&slotLock); }
+    ~Held() { ReleaseSRWLockExclusive(&slotLock); }
+#else
+    Held() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before_);
     }
-    for (int i = 0; i < kSignalSlots; ++i) {
-        SignalSlot& slot = signalSlots[i];
-        if (!slot.used.load()) {
-            std::memcpy(slot.path, path.c_str(), path.size() + 1);
-            slot.used.store(true);
+    ~Held() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+#endif
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+// Inside a Held section. -1 when every slot is taken or the name is too
+// long for one: the file is then made all the same, and only an ending
+// process would leave it.
+int TakeSlot(const std::string& path, const std::wstring& wide) {
+    for (int i = 0; i < kSlots; ++i) {
+#ifdef _WIN32
+        (void)path;
+        if (slots[i] == nullptr) {
+            slots[i] = &wide;
             return i;
         }
+#else
+        (void)wide;
+        if (!slots[i].used && path.size() < sizeof slots[i].path) {
+            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            slots[i].used = 1;
+            return i;
+        }
+#endif
     }
     return -1;
 }
 
-void ReleaseSignalSlot(int& index) {
+// Inside a Held section.
+void ReleaseSlot(int& index) {
     if (index >= 0) {
-        signalSlots[index].used.store(false);
+#ifdef _WIN32
+        slots[index] = nullptr;
+#else
+        slots[index].used = 0;
+#endif
         index = -1;
     }
 }
+
+#ifndef _WIN32
 
 // The descriptor that a name stands for, or -1: these names are the
 // process's own descriptors, whatever they are open on (a file opened by
@@ -124,33 +176,51 @@ bool FollowLinks(std::string& path, int& descriptor) {
     return false;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+// An unnamed file in `folder`, or -1 where the system or the file system
+// has none, or where it could not be given a name at the end (no /proc).
+int OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    if (access("/proc/self/fd", X_OK) != 0) {
+        return -1;
     }
-    return true;
+    return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
 }
 
 #endif
 
 // Creates `path` only if nobody else has, so a stale or foreign file of the
-// same name is never written through.
+// same name is never written through. On Windows it may be deleted while
+// open, which is what an ending process does.
 std::FILE* CreateNew(const std::string& path, std::wstring& wide) {
 #ifdef _WIN32
     if (!WideFromUtf8(path, wide)) {
         errno = EILSEQ;
         return nullptr;
     }
-    const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED: errno = EACCES; break;
+        case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+        case ERROR_DISK_FULL: errno = ENOSPC; break;
+        default: errno = EINVAL;
+        }
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+    }
     std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
 #else
     (void)wide;
@@ -196,19 +266,12 @@ void RemoveFile(const std::string& path, const std::wstring& wide) noexcept {
 #endif
 }
 
-long ProcessId() {
-#ifdef _WIN32
-    return _getpid();
-#else
-    return static_cast<long>(getpid());
-#endif
-}
-
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_) {
     bool exists = false;
     bool regular = false;
+    unsigned mode = 0;
 #ifdef _WIN32
     std::wstring wide;
     if (!WideFromUtf8(target_, wide)) {
@@ -218,10 +281,14 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     exists = attributes != INVALID_FILE_ATTRIBUTES;
     regular = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (regular && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        Fail(ErrnoReason(EACCES));
+        return;
+    }
 #else
     int descriptor = -1;
     if (!FollowLinks(target_, descriptor)) {
-        Fail(std::strerror(errno));
+        Fail(ErrnoReason(errno));
         return;
     }
     if (descriptor >= 0) {
@@ -232,48 +299,78 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
             if (fd >= 0) {
                 close(fd);
             }
-            Fail(std::strerror(reason));
+            Fail(ErrnoReason(reason));
         }
         return;
     }
     struct stat status {};
     exists = stat(target_.c_str(), &status) == 0;
     regular = exists && S_ISREG(status.st_mode);
-    const mode_t mode = status.st_mode & 07777;
-    inPlace_ = regular && status.st_nlink > 1;
+    mode = status.st_mode & 07777;
+    // The rename would replace a file that its owner made read-only (the
+    // folder's permission is all it needs): refused, as for a write in place.
+    if (regular && faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        Fail(ErrnoReason(errno));
+        return;
+    }
 #endif
     if (exists && !regular) {
         file_ = OpenDirectly(target_);
         if (file_ == nullptr) {
-            Fail(std::strerror(errno));
+            Fail(ErrnoReason(errno));
         }
         return;
     }
-    // Short, so that it fits wherever the target's name does. The process id
-    // keeps two runs apart; counting on covers a leftover of an earlier
-    // process that had the same id, which is left alone.
-    const std::string stem = FolderOf(target_) + ".morvane-" + std::to_string(ProcessId()) + "-";
-    int reason = 0;
-    for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
-        tempPath_ = stem + std::to_string(attempt) + ".tmp";
-        errno = 0;
-        file_ = CreateNew(tempPath_, tempWide_);
-        reason = errno;
-        if (file_ == nullptr && reason != EEXIST) {
-            break;
-        }
-    }
-    if (file_ == nullptr) {
-        tempPath_.clear();
-        Fail(ErrnoReason(reason, "cannot create a temporary file"));
-        return;
-    }
+    temporary_ = true;
+    OpenTemporary(exists, mode);
+}
+
+bool OutputFile::OpenTemporary(bool existed, unsigned mode) {
+    const std::string folder = FolderOf(target_);
 #ifndef _WIN32
-    signalSlot_ = TakeSignalSlot(tempPath_);
-    if (exists && fchmod(fileno(file_), mode) != 0) {
-        Fail(std::string("cannot give the new file the old one's mode: ") + std::strerror(errno));
+    const int unnamed = unnamedAllowed ? OpenUnnamed(folder) : -1;
+    if (unnamed >= 0) {
+        file_ = fdopen(unnamed, "wb");
+        if (file_ == nullptr) {
+            const int reason = errno;
+            close(unnamed);
+            return Fail(ErrnoReason(reason));
+        }
+        unnamed_ = true;
     }
 #endif
+    if (file_ == nullptr) {
+        // Short, so that it fits wherever the target's name does. The
+        // process id keeps two runs apart; counting on covers a leftover of
+        // an earlier process that had the same id, which is left alone.
+        const std::string stem = folder + ".morvane-" + std::to_string(ProcessId()) + "-";
+        int reason = 0;
+        for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
+            tempPath_ = stem + std::to_string(attempt) + ".tmp";
+            const Held held;
+            errno = 0;
+            file_ = CreateNew(tempPath_, tempWide_);
+            reason = errno;
+            if (file_ != nullptr) {
+                slot_ = TakeSlot(tempPath_, tempWide_);
+            } else if (reason != EEXIST) {
+                break;
+            }
+        }
+        if (file_ == nullptr) {
+            tempPath_.clear();
+            return Fail(ErrnoReason(reason, "cannot create a temporary file"));
+        }
+    }
+#ifndef _WIN32
+    if (existed && fchmod(fileno(file_), static_cast<mode_t>(mode)) != 0) {
+        return Fail("cannot give the new file the old one's mode: " + ErrnoReason(errno));
+    }
+#else
+    (void)existed;
+    (void)mode;
+#endif
+    return true;
 }
 
 OutputFile::~OutputFile() {
@@ -301,81 +398,81 @@ bool OutputFile::Commit() {
     if (std::fflush(file_) != 0) {
         return Fail(ErrnoReason(errno, "the flush failed"));
     }
-    std::FILE* file = std::exchange(file_, nullptr);
-    errno = 0;
-    if (std::fclose(file) != 0) {
-        return Fail(ErrnoReason(errno, "closing the file failed"));
-    }
-    if (!tempPath_.empty()) {
-        if (inPlace_) {
-            if (!CopyInPlace()) {
-                return false;
-            }
-            RemoveFile(tempPath_, tempWide_);
-        } else {
+    if (temporary_) {
+        // On the disk before it has the target's name, so that not even a
+        // crash of the system shows a name with part of the bytes.
 #ifdef _WIN32
-            std::wstring from, to;
-            if (!WideFromUtf8(tempPath_, from) || !WideFromUtf8(target_, to) ||
-                !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                return Fail(SystemReason(GetLastError()));
-            }
+        if (_commit(_fileno(file_)) != 0) {
 #else
-            if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-                return Fail(std::strerror(errno));
-            }
+        if (fsync(fileno(file_)) != 0) {
 #endif
+            return Fail(ErrnoReason(errno, "the sync failed"));
         }
-        tempPath_.clear();
-#ifndef _WIN32
-        ReleaseSignalSlot(signalSlot_);
-#endif
+        if (!PutInPlace()) {
+            return false;
+        }
+    } else {
+        std::FILE* file = std::exchange(file_, nullptr);
+        errno = 0;
+        if (std::fclose(file) != 0) {
+            return Fail(ErrnoReason(errno, "closing the file failed"));
+        }
     }
     committed_ = true;
     return true;
 }
 
-// Every name of a hard-linked file keeps pointing at it: the complete bytes
-// are copied over its old ones, after the space for them is reserved.
-bool OutputFile::CopyInPlace() {
+// The temporary file takes the target's name in one rename; no signal comes
+// between its getting a name and its losing it to the target.
+bool OutputFile::PutInPlace() {
 #ifdef _WIN32
-    return Fail("a file with more than one name cannot be written in place here");
+    std::FILE* file = std::exchange(file_, nullptr);
+    errno = 0;
+    if (std::fclose(file) != 0) {
+        return Fail(ErrnoReason(errno, "closing the file failed"));
+    }
+    std::wstring to;
+    if (!WideFromUtf8(target_, to)) {
+        return Fail("the name is not valid UTF-8");
+    }
+    const Held held;
+    if (!MoveFileExW(tempWide_.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return Fail(SystemReason(GetLastError()));
+    }
+    ReleaseSlot(slot_);
+    tempPath_.clear();
+    return true;
 #else
-    const int from = open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        return Fail(std::strerror(errno));
-    }
-    struct stat status {};
-    const int to = fstat(from, &status) == 0 ? open(target_.c_str(), O_WRONLY | O_CLOEXEC) : -1;
-    if (to < 0) {
-        const int reason = errno;
-        close(from);
-        return Fail(std::strerror(reason));
-    }
-    std::string failure;
-    const int reserved = posix_fallocate(to, 0, status.st_size);
-    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-        failure = std::strerror(reserved);
-    }
-    char buffer[65536];
-    while (failure.empty()) {
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
+    const Held held;
+    if (unnamed_) {
+        const std::string stem =
+            FolderOf(target_) + ".morvane-" + std::to_string(ProcessId()) + "-";
+        const std::string unnamed = "/proc/self/fd/" + std::to_string(fileno(file_));
+        int reason = EEXIST;
+        for (int attempt = 0; attempt < kNameAttempts && reason == EEXIST; ++attempt) {
+            tempPath_ = stem + std::to_string(attempt) + ".tmp";
+            reason = linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, tempPath_.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0
+                         ? 0
+                         : errno;
         }
-        if (got < 0 || !WriteAll(to, buffer, static_cast<std::size_t>(got < 0 ? 0 : got))) {
-            failure = std::strerror(errno);
-        } else if (got == 0) {
-            break;
+        if (reason != 0) {
+            tempPath_.clear();
+            return Fail(ErrnoReason(reason));
         }
+        slot_ = TakeSlot(tempPath_, tempWide_);
     }
-    if (failure.empty() && ftruncate(to, status.st_size) != 0) {
-        failure = std::strerror(errno);
+    std::FILE* file = std::exchange(file_, nullptr);
+    errno = 0;
+    if (std::fclose(file) != 0) {
+        return Fail(ErrnoReason(errno, "closing the file failed"));
     }
-    close(from);
-    if (close(to) != 0 && failure.empty()) {
-        failure = std::strerror(errno);
+    if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        return Fail(ErrnoReason(errno));
     }
-    return failure.empty() || Fail(failure);
+    ReleaseSlot(slot_);
+    tempPath_.clear();
+    return true;
 #endif
 }
 
@@ -388,24 +485,37 @@ bool OutputFile::Fail(const std::string& reason) {
 }
 
 void OutputFile::Discard() {
+    const Held held;
     if (file_ != nullptr) {
+        // An unnamed file goes with its descriptor.
         std::fclose(std::exchange(file_, nullptr));
     }
     if (!tempPath_.empty()) {
         RemoveFile(tempPath_, tempWide_);
         tempPath_.clear();
     }
-#ifndef _WIN32
-    ReleaseSignalSlot(signalSlot_);
-#endif
+    ReleaseSlot(slot_);
 }
 
 void OutputFile::DiscardTemporaryFiles() {
-#ifndef _WIN32
-    for (SignalSlot& slot : signalSlots) {
-        if (slot.used.load()) {
+#ifdef _WIN32
+    const Held held;
+    for (const std::wstring*& slot : slots) {
+        if (slot != nullptr) {
+            // Opened to be deleted while open: gone once the process ends.
+            DeleteFileW(slot->c_str());
+            slot = nullptr;
+        }
+    }
+#else
+    for (Slot& slot : slots) {
+        if (slot.used) {
             unlink(slot.path);
         }
     }
 #endif
+}
+
+void OutputFile::AllowUnnamedFiles(bool allowed) {
+    unnamedAllowed = allowed;
 }

@@ -4,20 +4,29 @@
 #include <cstdio>
 #include <string>
 
-// A file that nobody ever finds half written. The bytes go to a temporary
-// file beside the target, named .morvane-PID-N.tmp (N counts up past any
-// name that is taken), which takes the target's place only once every byte
-// has been written, flushed and closed; a target that existed keeps its
-// mode. A symbolic link is followed to the file it names, which is the one
-// replaced, so the link stays a link. A target with more than one name
-// (hard links) is written in place once the temporary file is complete, so
-// that every name shows the new content. /dev/stdout, /dev/stderr,
-// /dev/fd/N and /proc/self/fd/N are written straight to the open
-// descriptor, whatever it is open on; a target that exists and is not a
-// regular file (a device such as /dev/full, a pipe) is written directly.
+// A file that nobody ever finds half written: at any moment the target's
+// name holds the whole old file or the whole new one. The bytes go to a
+// temporary file in the target's folder, which takes the target's name by
+// one rename once every byte has been written, flushed and synced; two
+// writers of one target leave one writer's whole file. On Linux the
+// temporary file has no name while it is written (O_TMPFILE), so even a
+// killed process leaves nothing; it gets one, .morvane-PID-N.tmp, only for
+// the instant before the rename, with every signal held off. Elsewhere, or
+// where the file system has no unnamed files, it is named so from the
+// start. A target that existed keeps its mode; a read-only one (that the
+// caller may not write) is refused. A target with more than one name (hard
+// links) is replaced like any other: its other names keep the old bytes.
+//
+// A symbolic link is followed to the file it names, which is the one
+// replaced (or made), so the link stays a link; on Windows a link is not
+// followed, and the name given is the one replaced. /dev/stdout,
+// /dev/stderr, /dev/fd/N and /proc/self/fd/N are written straight to the
+// open descriptor, whatever it is open on; a target that exists and is not
+// a regular file (a device such as /dev/full, a pipe) is written directly.
 // Nothing is created, renamed or removed outside the folder of the file
-// written. Whatever fails, Error() says what and why, and the temporary file
-// is removed. Names are UTF-8, on Windows too.
+// written, nor under any name but the target's and the temporary one.
+// Whatever fails, Error() says what and why, and the temporary file is
+// removed. Names are UTF-8, on Windows too.
 class OutputFile {
 public:
     // Opens the temporary file, or the target itself; a failure shows in
@@ -30,33 +39,39 @@ public:
 
     // Appends `size` bytes. Returns false on this or any earlier failure.
     bool Write(const void* data, std::size_t size);
-    // Flushes and closes, then puts the temporary file in the target's place.
-    // Returns false on this or any earlier failure; the target is then left
-    // as it was (a device or pipe may have taken part of the bytes, and a
-    // hard-linked file that fails while it is written in place may hold part
-    // of them: its space is reserved first, so a full disk stops it before
-    // its first byte changes).
+    // Flushes, syncs and closes, then puts the temporary file in the
+    // target's place. Returns false on this or any earlier failure; the
+    // target is then left as it was (a device or pipe may have taken part
+    // of the bytes).
     bool Commit();
     // Empty until something fails, then "cannot write 'PATH': REASON".
     const std::string& Error() const { return error_; }
 
     // Removes the temporary file of every OutputFile of the process that has
-    // one. Only async-signal-safe calls: for the handler of a signal that
-    // ends the process, so that no temporary file outlives it.
+    // one: for the handler of a signal (only async-signal-safe calls) or of
+    // a console event (on Windows; it waits for a file being made or put in
+    // place) that ends the process, so that no temporary file outlives it.
     static void DiscardTemporaryFiles();
+
+    // Whether later temporary files may be unnamed where the system has
+    // them (the default); off, they are named from the start, as on other
+    // systems. For the tests of that form.
+    static void AllowUnnamedFiles(bool allowed);
 
 private:
     bool Fail(const std::string& reason);
     void Discard();
-    bool CopyInPlace();
+    bool OpenTemporary(bool existed, unsigned mode);
+    bool PutInPlace();
 
-    std::string path_;    // as given: what messages name
-    std::string target_;  // the file that gets the bytes, links followed
-    std::string tempPath_;  // empty when the target is written directly
+    std::string path_;      // as given: what messages name
+    std::string target_;    // the file that gets the bytes, links followed
+    std::string tempPath_;  // the temporary file's name, once it has one
     std::wstring tempWide_;  // on Windows, tempPath_ for the wide calls
     std::FILE* file_ = nullptr;
     std::string error_;
-    int signalSlot_ = -1;  // where DiscardTemporaryFiles finds tempPath_
-    bool inPlace_ = false;
+    int slot_ = -1;           // where DiscardTemporaryFiles finds tempPath_
+    bool temporary_ = false;  // false when the target is written directly
+    bool unnamed_ = false;    // an O_TMPFILE file, which gets its name at the end
     bool committed_ = false;
 };

@@ -41,6 +41,24 @@ bool Utf8Arguments(std::vector<std::string>& arguments) {
     return converted;
 }
 
+// Ctrl-C, Ctrl-Break, a closed console, a logoff or shutdown: the run ends
+// as Windows' own handler ends it, with STATUS_CONTROL_C_EXIT, once no
+// temporary file is left behind. A console that ignores Ctrl-C (as a parent
+// may set for its children) never calls this for it.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        OutputFile::DiscardTemporaryFiles();
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    default:
+        return FALSE;
+    }
+}
+
 #else
 
 // Ends the run as the signal would, once no temporary file is left behind.
@@ -54,7 +72,10 @@ void RemoveTemporaryFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = EndOnSignal;
     sigemptyset(&action.sa_mask);
-    const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+    // Every signal whose default action ends the process without a core,
+    // and SIGQUIT.
+    const int ending[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,
+                          SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF};
     for (const int signal : ending) {
         sigaddset(&action.sa_mask, signal);
     }
@@ -68,6 +89,9 @@ void RemoveTemporaryFilesOnSignals() {
             sigaction(signal, &action, nullptr);
         }
     }
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG, and the
+    // run ends as on a full disk: code 1 and the reason, not a core dump.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif
@@ -81,6 +105,7 @@ int main(int argc, char** argv) {
     terminal.outIsTerminal = isatty(fileno(stdout)) != 0;
     terminal.in = &std::cin;
 #ifdef _WIN32
+    SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
     std::vector<std::string> arguments;
     if (!Utf8Arguments(arguments)) {
         std::cerr << "morvane-layout: cannot read the command line as Unicode\n";

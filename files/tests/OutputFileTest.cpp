@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -43,30 +44,44 @@ protected:
     static void Put(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // `body` with each form of temporary file: unnamed where the system has
+    // one, and named, as elsewhere.
+    template <class Body>
+    void InBothForms(Body body) {
+        for (const bool unnamed : {true, false}) {
+            SCOPED_TRACE(unnamed ? "unnamed" : "named");
+            OutputFile::AllowUnnamedFiles(unnamed);
+            body();
+        }
+        OutputFile::AllowUnnamedFiles(true);
+    }
 };
 
 TEST_F(OutputFileTest, TargetAppearsOnlyWhenCommitted) {
     const std::string path = PathOf("out.bin");
-    Put(path, "old");
-    {
-        OutputFile file(path);
-        ASSERT_TRUE(file.Write("new ", 4));
-        ASSERT_TRUE(file.Write("bytes", 5));
-        EXPECT_EQ(Read(path), "old");
-        EXPECT_EQ(Files().size(), 2u);  // the target and the temporary file
-        ASSERT_TRUE(file.Commit()) << file.Error();
-        EXPECT_EQ(file.Error(), "");
-    }
-    EXPECT_EQ(Read(path), "new bytes");
-    EXPECT_EQ(Files(), std::vector<std::string>{"out.bin"});
+    InBothForms([&] {
+        Put(path, "old");
+        {
+            OutputFile file(path);
+            ASSERT_TRUE(file.Write("new ", 4));
+            ASSERT_TRUE(file.Write("bytes", 5));
+            EXPECT_EQ(Read(path), "old");
+            ASSERT_TRUE(file.Commit()) << file.Error();
+            EXPECT_EQ(file.Error(), "");
+        }
+        EXPECT_EQ(Read(path), "new bytes");
+        EXPECT_EQ(Files(), std::vector<std::string>{"out.bin"});
+    });
 }
 
 TEST_F(OutputFileTest, UncommittedFileLeavesNothing) {
-    {
-        OutputFile file(PathOf("out.bin"));
-        ASSERT_TRUE(file.Write("abc", 3));
-    }
-    EXPECT_TRUE(Files().empty());
+    InBothForms([&] {
+        {
+            OutputFile file(PathOf("out.bin"));
+            ASSERT_TRUE(file.Write("abc", 3));
+        }
+        EXPECT_TRUE(Files().empty());
+    });
 }
 
 TEST_F(OutputFileTest, MissingFolderFailsWithTheReasonAndCreatesNothing) {
@@ -132,17 +147,57 @@ TEST_F(OutputFileTest, StaleTemporaryFileNeitherStopsAWriteNorIsTouched) {
 #endif
     const std::string stale = ".morvane-" + std::to_string(pid) + "-0.tmp";
     Put(PathOf(stale), "stale");
-    {
-        OutputFile file(PathOf("out.bin"));
-        ASSERT_TRUE(file.Write("fresh", 5)) << file.Error();
-        ASSERT_TRUE(file.Commit()) << file.Error();
-    }
-    EXPECT_EQ(Read(PathOf("out.bin")), "fresh");
-    EXPECT_EQ(Read(PathOf(stale)), "stale");
-    EXPECT_EQ(Files().size(), 2u);
+    InBothForms([&] {
+        {
+            OutputFile file(PathOf("out.bin"));
+            ASSERT_TRUE(file.Write("fresh", 5)) << file.Error();
+            ASSERT_TRUE(file.Commit()) << file.Error();
+        }
+        EXPECT_EQ(Read(PathOf("out.bin")), "fresh");
+        EXPECT_EQ(Read(PathOf(stale)), "stale");
+        EXPECT_EQ(Files().size(), 2u);
+        fs::remove(PathOf("out.bin"));
+    });
 }
 
+// What a signal or console handler calls: the temporary file goes at once
+// (on Windows once it is closed), and the write that was under way can no
+// longer put anything in place. (Unnamed files need no removing: they go
+// with their process.)
+TEST_F(OutputFileTest, DiscardTemporaryFilesRemovesThemAll) {
+    OutputFile::AllowUnnamedFiles(false);
+    {
+        OutputFile first(PathOf("first.bin"));
+        OutputFile second(PathOf("second.bin"));
+        OutputFile::AllowUnnamedFiles(true);
+        ASSERT_TRUE(first.Write("1", 1));
+        ASSERT_TRUE(second.Write("2", 1));
+        ASSERT_EQ(Files().size(), 2u);
+        OutputFile::DiscardTemporaryFiles();
 #ifndef _WIN32
+        EXPECT_TRUE(Files().empty());
+#endif
+        EXPECT_FALSE(first.Commit());
+        EXPECT_NE(first.Error(), "");
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+#ifdef _WIN32
+TEST_F(OutputFileTest, ReadOnlyTargetIsRefusedAndKept) {
+    const std::string path = PathOf("kept.bin");
+    Put(path, "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    {
+        OutputFile file(path);
+        EXPECT_FALSE(file.Write("new", 3) && file.Commit());
+        EXPECT_EQ(file.Error(), "cannot write '" + path + "': Permission denied");
+    }
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"kept.bin"});
+    fs::permissions(path, fs::perms::all);
+}
+#else
 
 TEST_F(OutputFileTest, ReplacedFileKeepsItsMode) {
     const fs::perms modes[] = {
@@ -150,22 +205,52 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsMode) {
         fs::perms::owner_read | fs::perms::owner_write,                          // 600
         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
             fs::perms::others_read | fs::perms::others_exec,  // 755
-        fs::perms::owner_read,                                // 400: renaming needs no write
     };
     const std::string path = PathOf("out.bin");
-    for (const fs::perms mode : modes) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        Put(path, "old");
-        fs::permissions(path, mode);
-        {
-            OutputFile file(path);
-            ASSERT_TRUE(file.Write("new", 3)) << file.Error();
-            ASSERT_TRUE(file.Commit()) << file.Error();
+    InBothForms([&] {
+        for (const fs::perms mode : modes) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            Put(path, "old");
+            fs::permissions(path, mode);
+            {
+                OutputFile file(path);
+                ASSERT_TRUE(file.Write("new", 3)) << file.Error();
+                ASSERT_TRUE(file.Commit()) << file.Error();
+            }
+            EXPECT_EQ(Read(path), "new");
+            EXPECT_EQ(fs::status(path).permissions(), mode);
+            fs::remove(path);
         }
-        EXPECT_EQ(Read(path), "new");
-        EXPECT_EQ(fs::status(path).permissions(), mode);
-        fs::remove(path);
+    });
+}
+
+// A file that its owner made read-only is kept, as cp keeps it, although
+// the folder's permission would let a rename replace it. Root may write any
+// file, as with cp, so the write is made as an ordinary user.
+TEST_F(OutputFileTest, ReadOnlyTargetIsRefusedAndKept) {
+    const std::string path = PathOf("kept.bin");
+    Put(path, "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder_, fs::perms::all);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(3);
+        }
+        OutputFile file(path);
+        const bool written = file.Write("new", 3) && file.Commit();
+        _exit(written                                                                  ? 1
+              : file.Error() == "cannot write '" + path + "': Permission denied" ? 0
+                                                                                   : 2);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another message, 3: no ordinary user";
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"kept.bin"});
 }
 
 // The link stays a link, however it names its file; the file it names gets
@@ -211,9 +296,10 @@ TEST_F(OutputFileTest, SymbolicLinksAreWrittenThrough) {
     }
 }
 
-// Every name of a hard-linked file shows the new bytes: it is written in
-// place, once they are all in the temporary file.
-TEST_F(OutputFileTest, HardLinkedFileIsWrittenInPlace) {
+// A hard-linked file is replaced like any other, by a rename of the name
+// given: the other names keep the old bytes, and no write ever goes through
+// a name that may have changed since the start.
+TEST_F(OutputFileTest, HardLinkedFileIsReplacedUnderTheNameGivenOnly) {
     const std::string first = PathOf("first.bin");
     const std::string second = PathOf("second.bin");
     Put(first, "an older and longer content");
@@ -222,15 +308,72 @@ TEST_F(OutputFileTest, HardLinkedFileIsWrittenInPlace) {
     {
         OutputFile file(second);
         ASSERT_TRUE(file.Write("new", 3)) << file.Error();
-        EXPECT_EQ(Read(first), "an older and longer content");
         ASSERT_TRUE(file.Commit()) << file.Error();
     }
-    EXPECT_EQ(Read(first), "new");
+    EXPECT_EQ(Read(first), "an older and longer content");
     EXPECT_EQ(Read(second), "new");
-    EXPECT_EQ(fs::hard_link_count(first), 2u);
-    EXPECT_TRUE(fs::equivalent(first, second));
-    EXPECT_EQ(fs::status(first).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::hard_link_count(first), 1u);
+    EXPECT_EQ(fs::status(second).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Files().size(), 2u);
+}
+
+// The name of a hard-linked target turned into a link to a file elsewhere
+// while the bytes are written: that name is replaced, the file it came to
+// name outside the folder is not touched.
+TEST_F(OutputFileTest, NameTurnedIntoALinkDuringTheWriteIsReplacedItself) {
+    fs::create_directory(PathOf("out"));
+    fs::create_directory(PathOf("victim"));
+    const std::string secret = PathOf("victim/secret.txt");
+    const std::string target = PathOf("out/h.gif");
+    Put(secret, "secret");
+    Put(target, "old picture");
+    fs::create_hard_link(target, PathOf("out/other.gif"));
+    {
+        OutputFile file(target);
+        ASSERT_TRUE(file.Write("new picture", 11)) << file.Error();
+        fs::remove(target);
+        fs::create_symlink("../victim/secret.txt", target);
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    EXPECT_EQ(Read(secret), "secret");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(Read(target), "new picture");
+    EXPECT_EQ(Read(PathOf("out/other.gif")), "old picture");
+}
+
+// Where the system has unnamed files, the temporary one shows no name while
+// it is written, so not even SIGKILL, which no handler sees, leaves one.
+TEST_F(OutputFileTest, KilledWriterLeavesNoTemporaryFile) {
+    const std::string path = PathOf("out.bin");
+    Put(path, "old");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OutputFile file(path);
+        const std::string block(100000, 'x');
+        const bool wrote = file.Write(block.data(), block.size());
+        const char state = wrote ? 'w' : 'f';
+        if (write(ready[1], &state, 1) != 1) {
+            _exit(2);
+        }
+        for (;;) {
+            pause();
+        }
+    }
+    close(ready[1]);
+    char state = 0;
+    EXPECT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(state, 'w');
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.bin"});
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.bin"});
 }
 
 // The process's own descriptors, whatever they are open on: here a regular
@@ -282,21 +425,6 @@ TEST_F(OutputFileTest, DescriptorThatIsNotOpenFailsWithTheReason) {
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(file.Error(), "cannot write '/dev/fd/987654': Bad file descriptor");
-}
-
-// What a signal handler calls: the temporary file goes at once, and the
-// write that was under way can no longer put anything in place.
-TEST_F(OutputFileTest, DiscardTemporaryFilesRemovesThemAll) {
-    OutputFile first(PathOf("first.bin"));
-    OutputFile second(PathOf("second.bin"));
-    ASSERT_TRUE(first.Write("1", 1));
-    ASSERT_TRUE(second.Write("2", 1));
-    ASSERT_EQ(Files().size(), 2u);
-    OutputFile::DiscardTemporaryFiles();
-    EXPECT_TRUE(Files().empty());
-    EXPECT_FALSE(first.Commit());
-    EXPECT_NE(first.Error().find("No such file or directory"), std::string::npos) << first.Error();
-    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(OutputFileTest, UnwritableFolderFailsWithTheReason) {
