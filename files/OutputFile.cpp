@@ -53,7 +53,14 @@ long ProcessId() {
 constexpr int kSlots = 8;
 #ifdef _WIN32
 const std::wstring* slots[kSlots];
-SRWLOCK slotLock = SRWLOCK_INIT;
+// Taken again by a failure inside a held section: it must be recursive.
+CRITICAL_SECTION& SlotLock() {
+    static struct Lock {
+        CRITICAL_SECTION section;
+        Lock() { InitializeCriticalSection(&section); }
+    } lock;
+    return lock.section;
+}
 #else
 struct Slot {
     volatile sig_atomic_t used;
@@ -65,8 +72,8 @@ Slot slots[kSlots];
 class Held {
 public:
 #ifdef _WIN32
-    Held() { AcquireSRWLockExclusive(&slotLock); }
-    ~Held() { ReleaseSRWLockExclusive(&slotLock); }
+    Held() { EnterCriticalSection(&SlotLock()); }
+    ~Held() { LeaveCriticalSection(&SlotLock()); }
 #else
     Held() {
         sigset_t all;

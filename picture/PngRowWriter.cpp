@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <exception>
 #include <new>
 
 namespace {
@@ -9,6 +10,19 @@ namespace {
 // One IDAT chunk is flushed each time this much compressed data is ready.
 constexpr std::size_t kChunkBytes = 1 << 16;
 constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
+
+// zlib's memory comes from operator new like everyone else's, so that
+// running out of it is the same std::bad_alloc as anywhere in the program.
+voidpf Allocate(voidpf, uInt items, uInt size) {
+    if (size != 0 && items > static_cast<std::size_t>(-1) / size) {
+        return Z_NULL;
+    }
+    return ::operator new(std::size_t{items} * size, std::nothrow);
+}
+
+void Free(voidpf, voidpf memory) {
+    ::operator delete(memory);
+}
 
 void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -39,12 +53,27 @@ PngRowWriter::PngRowWriter(const std::string& path, std::uint32_t width, std::ui
     rowBytes_ = std::size_t{width} * bytesPerPixel;
 
     zip_ = new z_stream_s{};
+    zip_->zalloc = Allocate;
+    zip_->zfree = Free;
     if (deflateInit(zip_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        // Its only failure with valid arguments.
         delete zip_;
         zip_ = nullptr;
-        Fail("out of memory while encoding");
-        return;
+        throw std::bad_alloc();
     }
+    // A constructor that raises gets no destructor: the stream is ended
+    // here when the rest of it runs out of memory.
+    struct EndedOnRaise {
+        z_stream_s*& zip;
+        int raised = std::uncaught_exceptions();
+        ~EndedOnRaise() {
+            if (std::uncaught_exceptions() > raised) {
+                deflateEnd(zip);
+                delete zip;
+                zip = nullptr;
+            }
+        }
+    } endedOnRaise{zip_};
     compressed_.resize(kChunkBytes);
     zip_->next_out = compressed_.data();
     zip_->avail_out = static_cast<uInt>(compressed_.size());

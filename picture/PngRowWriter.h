@@ -23,7 +23,8 @@ class PngRowWriter {
 public:
     // Starts the file: header and, for Indexed, the colour table (COLORREF
     // values, 0x00BBGGRR, at most 256). Sides from 1 to 2^31 - 1. A failure
-    // shows in Error() and makes every later call fail.
+    // shows in Error() and makes every later call fail; running out of
+    // memory, also in the compressor, raises std::bad_alloc.
     PngRowWriter(const std::string& path, std::uint32_t width, std::uint32_t height,
                  PngPixels pixels, const std::vector<std::uint32_t>& colours = {});
     // Without a successful Finish, nothing is left at `path`.

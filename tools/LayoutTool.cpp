@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <istream>
 #include <iterator>
@@ -29,6 +27,8 @@
 #include "RandomSource.h"
 #include "RectListText.h"
 #include "Render.h"
+#include "ReadWhole.h"
+#include "ShownText.h"
 #include "SvgWriter.h"
 #include "Unfolding.h"
 #ifdef MORVANE_HAVE_GIF
@@ -248,8 +248,10 @@ struct Options {
     std::uint32_t sheetHeight = 0;
     std::uint32_t padding = 0;
     std::size_t maxSheets = 1;
-    // Checked against the list's length once that is known.
     std::optional<std::uint32_t> step;
+    // --step with --input as given: checked against the list's length once
+    // that is known, and then the step.
+    std::optional<std::string> listStep;
     bool leaves = false;
 
     // One packing shown: a picture, JSON or an unfolding.
@@ -387,10 +389,13 @@ Options ParseOptions(int argc, const char* const* argv) {
             *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
     }
     if (const auto text = given.Value("--step")) {
-        options.step = options.input
-                           ? NumberIn("--step", *text, 0, kMaxListRects)
-                           : NumberIn("--step", *text, 0, kRectsPerGeneration,
-                                      " (the rectangles of a generation)");
+        // A list's range is known once it is read.
+        if (options.input) {
+            options.listStep = *text;
+        } else {
+            options.step = NumberIn("--step", *text, 0, kRectsPerGeneration,
+                                    " (the rectangles of a generation)");
+        }
     }
     return options;
 }
@@ -602,8 +607,10 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
     }
 }
 
+// Every message shows the values in it (names, lines, options) escaped:
+// see ShownText.
 int Failed(std::ostream& err, const std::string& what) {
-    err << "morvane-layout: " << what << '\n';
+    err << "morvane-layout: " << ShownText{what} << '\n';
     return kLayoutOutputFailed;
 }
 
@@ -823,42 +830,19 @@ int PrintGenerations(const Options& options, std::ostream& out, std::ostream& er
 }
 
 // The whole of `name` (standard input for "-") in `text`; false with the
-// reason in `problem` when it cannot be read.
+// reason in `problem` when it cannot be read to its end. Out of memory
+// raises, however deep in the read it happens: a list cut short would be
+// packed as if it were whole.
 bool ReadInput(const std::string& name, std::istream* standardInput, std::string& text,
                std::string& problem) {
-    std::ifstream file;
-    std::istream* in = standardInput;
-    errno = 0;
     if (name != "-") {
-        // Names are UTF-8, on Windows too.
-        const std::filesystem::path path(std::u8string(name.begin(), name.end()));
-        // A folder opens as a stream on some systems and reads as nothing.
-        std::error_code ignored;
-        if (std::filesystem::is_directory(path, ignored)) {
-            problem = std::strerror(EISDIR);
-            return false;
-        }
-        file.open(path, std::ios::binary);
-        in = &file;
-        if (!file.is_open()) {
-            problem = errno != 0 ? std::strerror(errno) : "it cannot be opened";
-            return false;
-        }
-    } else if (in == nullptr) {
+        return ReadWholeFile(name, text, problem);
+    }
+    if (standardInput == nullptr) {
         problem = "there is no standard input";
         return false;
     }
-    std::ostringstream buffer;
-    errno = 0;
-    // An empty input inserts nothing, which sets failbit on the buffer: not
-    // a failure. A failed read shows on the input stream.
-    buffer << in->rdbuf();
-    if (in->bad()) {
-        problem = errno != 0 ? std::strerror(errno) : "the read failed";
-        return false;
-    }
-    text = buffer.str();
-    return true;
+    return ReadWholeStream(*standardInput, text, problem);
 }
 
 // The first kShownBadLines of a list's bad lines as FILE:LINE: problem,
@@ -867,11 +851,11 @@ void ReportBadLines(std::ostream& err, const std::string& shownName,
                     const RectListProblems& bad) {
     const std::size_t shown = std::min(bad.first.size(), kShownBadLines);
     for (std::size_t i = 0; i < shown; ++i) {
-        err << "morvane-layout: " << shownName << ':' << bad.first[i].line << ": "
-            << bad.first[i].problem << '\n';
+        err << "morvane-layout: " << ShownText{shownName} << ':' << bad.first[i].line << ": "
+            << ShownText{bad.first[i].problem} << '\n';
     }
     if (bad.badLines > shown) {
-        err << "morvane-layout: " << shownName << ": " << bad.badLines - shown
+        err << "morvane-layout: " << ShownText{shownName} << ": " << bad.badLines - shown
             << " more bad line" << (bad.badLines - shown == 1 ? "" : "s") << " ("
             << bad.badLines << " in all)\n";
     }
@@ -885,8 +869,9 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
     const std::string shownName = name == "-" ? "standard input" : name;
     std::string text, problem;
     if (!ReadInput(name, terminal.in, text, problem)) {
-        err << "morvane-layout: cannot read " << (name == "-" ? shownName : "'" + name + "'")
-            << ": " << problem << '\n';
+        err << "morvane-layout: cannot read "
+            << (name == "-" ? "" : "'") << ShownText{name == "-" ? shownName : name}
+            << (name == "-" ? "" : "'") << ": " << problem << '\n';
         return kLayoutBadInput;
     }
     RectList read;
@@ -896,11 +881,12 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     const PackRectList& list = read.rects;
-    if (options.step && *options.step > list.size()) {
-        throw BadInput{"--step must be between 0 and " + std::to_string(list.size()) +
-                       " (the list's length), not " + std::to_string(*options.step)};
+    Options listOptions = options;
+    if (options.listStep) {
+        listOptions.step = NumberIn("--step", *options.listStep, 0,
+                                    static_cast<std::uint32_t>(list.size()), " (the list's length)");
     }
-    const std::size_t step = options.step.value_or(static_cast<std::uint32_t>(list.size()));
+    const std::size_t step = listOptions.step.value_or(static_cast<std::uint32_t>(list.size()));
     if (options.unfold && step > kMaxUnfoldFrames) {
         throw BadInput{"--unfold makes a frame per rectangle, at most " +
                        std::to_string(kMaxUnfoldFrames) + ", not " + std::to_string(step) +
@@ -934,7 +920,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     if (options.unfold) {
-        return WriteUnfolding(options, layout.sheets.front(), err, &progress);
+        return WriteUnfolding(listOptions, layout.sheets.front(), err, &progress);
     }
     if (options.png || options.svg) {
         for (const LayoutView& sheet : layout.sheets) {
@@ -942,7 +928,8 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
                 progress.Show("picture " + std::to_string(sheet.sheet) + " of " +
                               std::to_string(layout.sheets.size()));
             }
-            if (const int failed = WritePicture(options, sheet, err, sheet.sheet, &progress, &read)) {
+            if (const int failed =
+                    WritePicture(listOptions, sheet, err, sheet.sheet, &progress, &read)) {
                 return failed;
             }
         }
@@ -955,7 +942,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         shown << kListCsvHeader;
         PrintListCsv(shown, layout);
     } else {
-        PrintListText(shown, layout, options.step.has_value());
+        PrintListText(shown, layout, listOptions.step.has_value());
     }
     // A string stream takes a failed allocation as a failed write and goes
     // on, quietly short of the rest.
@@ -1013,7 +1000,7 @@ int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostrea
         }
         return Run(options, out, err, terminal);
     } catch (const BadInput& bad) {
-        err << "morvane-layout: " << bad.problem << '\n' << kUsage;
+        err << "morvane-layout: " << ShownText{bad.problem} << '\n' << kUsage;
         return kLayoutBadInput;
     }
 }

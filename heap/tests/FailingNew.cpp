@@ -9,6 +9,7 @@ namespace {
 // Plain arrays and counters: recording must not allocate.
 bool active = false;
 long left = 0;
+bool once = false;
 long made = 0;
 void* given[FailingNew::kRecorded];
 int givenCount = 0;
@@ -17,12 +18,13 @@ int freedCount = 0;
 
 }  // namespace
 
-FailingNew::FailingNew(long allowed) {
+FailingNew::FailingNew(long allowed, bool onlyThatOne) {
     if (active) {
         std::fputs("FailingNew: one at a time\n", stderr);
         std::abort();
     }
     left = allowed;
+    once = onlyThatOne;
     made = 0;
     givenCount = 0;
     freedCount = 0;
@@ -52,6 +54,7 @@ std::span<void* const> FailingNew::Freed() {
 void* operator new(std::size_t size) {
     if (active) {
         if (left == 0) {
+            left = once ? -1 : 0;
             throw std::bad_alloc();
         }
         if (left > 0) {
@@ -69,6 +72,14 @@ void* operator new(std::size_t size) {
         }
     }
     return memory;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void operator delete(void* memory) noexcept {
