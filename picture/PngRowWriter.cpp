@@ -35,7 +35,7 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
 
 PngRowWriter::PngRowWriter(const std::string& path, std::uint32_t width, std::uint32_t height,
                            PngPixels pixels, const std::vector<std::uint32_t>& colours)
-    : path_(path), width_(width), height_(height), file_(path) {
+    : path_(path), height_(height), file_(path) {
     if (!file_.Error().empty()) {
         error_ = file_.Error();
         return;

@@ -48,7 +48,6 @@ private:
     bool PutChunk(const char* type, const std::uint8_t* data, std::size_t size);
 
     std::string path_;
-    std::uint32_t width_;
     std::uint32_t height_;
     std::size_t rowBytes_ = 0;
     std::uint32_t rowsWritten_ = 0;
