@@ -1,9 +1,11 @@
 // The functions the page calls. Plain C names and numbers, and pointers into
 // the module's memory for the arrays, which the page reads in place.
 //
-// The module holds one view: a generation of a seed, or a list of the
-// visitor's own, packed into its square as far as a step, with or without
-// the outlines of the free leaves, and the picture of it as canvas pixels.
+// The module holds one view: a generation of a seed, or a sheet of a list of
+// the visitor's own packed as the layout tool packs it (square or sheet,
+// padding, the smallest square, several sheets), as far as a step, with or
+// without the outlines of the free leaves and the borders, and the picture
+// of it as canvas pixels.
 #include <emscripten/emscripten.h>
 #include <wasm_simd128.h>
 
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "GenerationSequence.h"
+#include "LayoutJson.h"
+#include "LayoutView.h"
 #include "Packing.h"
+#include "PackingFigures.h"
 #include "RectListText.h"
 #include "Render.h"
 #include "Unfolding.h"
@@ -33,11 +38,16 @@ constexpr std::uint32_t kItemsOutOfMemory = 0xFFFFFFFE;
 // How many of a refused list's bad lines the page is told of.
 constexpr std::size_t kShownProblems = 20;
 
+// The name a list's JSON gives it: the file the page's list is saved as.
+constexpr const char* kListName = "morvane-list.txt";
+
 GenerationSequence sequence;
 bool showingList = false;
-RectList ownList;        // the visitor's list as written, before packing
-PackRectList ownPacked;  // and packed whole
-std::uint32_t ownSide = kRenderSide;
+RectList ownList;  // the visitor's list as written
+// How it is packed, and the packing: its sheets, one of them shown.
+ListJob job;
+ListLayout layout;
+std::size_t sheetShown = 0;
 // Per placement of the whole packing shown, the rectangles tried when it is
 // made; filled when asked for.
 std::vector<std::uint32_t> placementSteps;
@@ -50,9 +60,7 @@ bool borders = false;
 PackRectList stepped;  // a packing stopped at the step, or with its leaves
 std::vector<PackRect> leaves;
 std::vector<std::uint32_t> pixels;  // RGBA bytes as the canvas takes them
-std::uint32_t placed = 0;
-std::uint32_t unplaced = 0;
-double covered = 0;
+PackingFigures figures;
 
 std::string text;     // a list the page hands in
 // Why the last list was refused: its first bad lines, one a row, each
@@ -60,12 +68,20 @@ std::string text;     // a list the page hands in
 std::string problem;
 std::uint32_t problemTotal = 0;
 
-std::uint32_t Side() {
-    return showingList ? ownSide : kRenderSide;
+const LayoutView& Sheet() {
+    return layout.sheets[sheetShown];
+}
+
+std::uint32_t Width() {
+    return showingList ? Sheet().shape.width : kRenderSide;
+}
+
+std::uint32_t Height() {
+    return showingList ? Sheet().shape.height : kRenderSide;
 }
 
 std::size_t Length() {
-    return showingList ? ownList.rects.size() : sequence.Rects().size();
+    return showingList ? Sheet().rects.size() : sequence.Rects().size();
 }
 
 std::uint32_t ColourOffset() {
@@ -76,7 +92,7 @@ std::uint32_t ColourOffset() {
 // The whole packing shown. Its first K rectangles are the packing stopped
 // after K tries: the packer places them in order and never moves one.
 const PackRectList& WholePacking() {
-    return showingList ? ownPacked : sequence.Rects();
+    return showingList ? Sheet().rects : sequence.Rects();
 }
 
 // The list as painted: the whole packing, drawn up to the step, or a
@@ -85,21 +101,40 @@ const PackRectList& PackedView() {
     if (!outlines) {
         return WholePacking();
     }
-    stepped = showingList ? ownList.rects : sequence.Unpacked();
-    PackRectsSteps(stepped, Side(), step, &leaves);
+    if (showingList) {
+        PackedSheet again = PackOneSheet(ownList.rects, Sheet().source, Sheet().shape, step, true);
+        stepped = std::move(again.rects);
+        leaves = std::move(again.leaves);
+    } else {
+        stepped = sequence.Unpacked();
+        PackRectsSteps(stepped, kRenderSide, step, &leaves);
+    }
     return stepped;
 }
 
-bool ShowList(RectList&& list, std::uint32_t side) {
-    try {
-        PackRectList packed = list.rects;
-        PackRectsSteps(packed, side, kAllSteps);
-        ownList = std::move(list);
-        ownPacked = std::move(packed);
-    } catch (const std::bad_alloc&) {
+// Packs `list` as `job` says and shows its first sheet; false, with
+// `problem` saying why, when no square places it or a sheet is larger
+// than the page shows.
+bool ShowList(RectList&& list) {
+    RectList kept = std::move(list);
+    ListLayout packed = MakeListLayout(kept, kListName, job);
+    if (packed.search && packed.search->side == 0) {
+        problem = "0\tno square up to " + std::to_string(kLargestSide) +
+                  " places the whole list (its lower bound is " +
+                  std::to_string(packed.search->lowerBound) + ")";
         return false;
     }
-    ownSide = side;
+    const SheetShape& shape = packed.sheets.front().shape;
+    if (shape.width > kMaxPageSide || shape.height > kMaxPageSide) {
+        problem = "0\tthe smallest side, " + std::to_string(shape.width) +
+                  ", is more than the " + std::to_string(kMaxPageSide) + " the page shows";
+        return false;
+    }
+    ownList = std::move(kept);
+    // The layout points at the list it packed.
+    packed.list = &ownList;
+    layout = std::move(packed);
+    sheetShown = 0;
     showingList = true;
     placementSteps.clear();
     return true;
@@ -165,37 +200,37 @@ std::size_t ExpandSixteens(const std::uint8_t* in, std::size_t count, std::uint3
 // The renderer's palette indices as canvas pixels, each square pixel as
 // `scale` x `scale` of them, so that edges stay sharp on a screen with
 // `scale` device pixels per CSS pixel.
-void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t side, std::uint32_t scale) {
+void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t width, std::uint32_t height,
+            std::uint32_t scale) {
     // RGBA in memory order is 0xAABBGGRR in a little-endian word: COLORREF
     // with its top byte opaque.
     ColourTable colours = {};
     for (std::uint8_t i = 0; i < kRenderColourCount; ++i) {
         colours[i] = RenderColour(i) | 0xFF000000u;
     }
-    const std::size_t width = std::size_t{side} * scale;
-    pixels.resize(width * width);
+    const std::size_t row = std::size_t{width} * scale;
+    pixels.resize(row * height * scale);
     std::uint32_t* out = pixels.data();
     const std::uint8_t* in = indices.data();
     if (scale == 1) {
         const std::size_t sixteens =
             borders ? ExpandSixteens<true>(in, indices.size(), out, colours)
                     : ExpandSixteens<false>(in, indices.size(), out, colours);
-        for (std::size_t i = sixteens;
-             i < indices.size(); ++i) {
+        for (std::size_t i = sixteens; i < indices.size(); ++i) {
             out[i] = colours[in[i]];
         }
         return;
     }
-    for (std::uint32_t y = 0; y < side; ++y, in += side) {
-        std::uint32_t* row = out;
-        for (std::uint32_t x = 0; x < side; ++x) {
+    for (std::uint32_t y = 0; y < height; ++y, in += width) {
+        std::uint32_t* first = out;
+        for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint32_t colour = colours[in[x]];
             for (std::uint32_t i = 0; i < scale; ++i) {
                 *out++ = colour;
             }
         }
-        for (std::uint32_t i = 1; i < scale; ++i, out += width) {
-            std::copy(row, row + width, out);
+        for (std::uint32_t i = 1; i < scale; ++i, out += row) {
+            std::copy(first, first + row, out);
         }
     }
 }
@@ -234,17 +269,36 @@ EMSCRIPTEN_KEEPALIVE char* MorvaneTextBuffer(std::uint32_t length) {
     return text.data();
 }
 
-// Reads the list in the text buffer, items separated by `separator` (a
-// newline as in the tool's files, a comma as in an address), to be packed
-// into a side x side square. 1 when it is now the view; 0 when it was
-// refused, with MorvaneProblem saying why and the view unchanged.
-EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(std::uint32_t side, char separator) {
+// How the next lists are packed, as the layout tool's options say: into a
+// width x height sheet (`square`: --side, else --sheet), or the smallest
+// square (`autoSide`), with `padding`, onto at most `sheets` sheets (0:
+// all). 1 when the page can show it; 0 with MorvaneProblem saying why.
+EMSCRIPTEN_KEEPALIVE int MorvaneSetJob(std::uint32_t width, std::uint32_t height, int square,
+                                       int autoSide, std::uint32_t padding,
+                                       std::uint32_t sheets) {
     problem.clear();
     problemTotal = 1;
-    if (side < 1 || side > kMaxPageSide) {
-        problem = "0\tthe side must be from 1 to " + std::to_string(kMaxPageSide);
+    if (!autoSide && (width < 1 || width > kMaxPageSide || height < 1 ||
+                      height > kMaxPageSide)) {
+        problem = "0\tthe sheet's sides must be from 1 to " + std::to_string(kMaxPageSide);
         return 0;
     }
+    job = ListJob{};
+    job.shape = SheetShape{width, height, padding};
+    job.square = square != 0;
+    job.autoSide = autoSide != 0;
+    job.maxSheets = sheets;
+    problemTotal = 0;
+    return 1;
+}
+
+// Reads the list in the text buffer, items separated by `separator` (a
+// newline as in the tool's files, a comma as in an address), and packs it
+// as MorvaneSetJob said. 1 when it is now the view; 0 when it was refused,
+// with MorvaneProblem saying why and the view unchanged.
+EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(char separator) {
+    problem.clear();
+    problemTotal = 1;
     try {
         RectList list;
         RectListProblems refused;
@@ -256,8 +310,7 @@ EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(std::uint32_t side, char separator) {
             }
             return 0;
         }
-        if (!ShowList(std::move(list), side)) {
-            problem = "0\tout of memory";
+        if (!ShowList(std::move(list))) {
             return 0;
         }
     } catch (const std::bad_alloc&) {
@@ -272,10 +325,77 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneProblemTotal() {
     return problemTotal;
 }
 
-// An empty side x side square: the view of a list that was refused. 0 when
-// memory ran out.
-EMSCRIPTEN_KEEPALIVE int MorvaneClearList(std::uint32_t side) {
-    return ShowList(RectList{}, std::clamp<std::uint32_t>(side, 1, kMaxPageSide)) ? 1 : 0;
+// An empty width x height sheet: the view of a list that was refused. 0
+// when memory ran out.
+EMSCRIPTEN_KEEPALIVE int MorvaneClearList(std::uint32_t width, std::uint32_t height) {
+    job = ListJob{};
+    job.shape = SheetShape{std::clamp<std::uint32_t>(width, 1, kMaxPageSide),
+                           std::clamp<std::uint32_t>(height, 1, kMaxPageSide), 0};
+    try {
+        return ShowList(RectList{}) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+// The sheets of the list shown, and which of them (from 0) is painted.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSheets() {
+    return showingList ? static_cast<std::uint32_t>(layout.sheets.size()) : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void MorvaneShowSheet(std::uint32_t sheet) {
+    if (showingList && sheet < layout.sheets.size()) {
+        sheetShown = sheet;
+        placementSteps.clear();
+    }
+}
+
+// The side the smallest square came to; 0 when none was searched for.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneFoundSide() {
+    return showingList && layout.search ? layout.search->side : 0;
+}
+
+// The rectangles of the list that found no place, in the text buffer: one a
+// row, as its line, a tab, its name, a tab, its width, "x" and its height.
+// Returns the length, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfits() {
+    try {
+        std::string rows;
+        if (showingList) {
+            const LayoutView& last = layout.sheets.back();
+            for (std::size_t i = 0; i < last.step; ++i) {
+                if (IsUnplaced(last.rects[i])) {
+                    const std::uint32_t source = last.source[i];
+                    const PackRect& size = ownList.rects[source];
+                    rows += std::to_string(ownList.Line(source)) + '\t' + ownList.Name(source) +
+                            '\t' + std::to_string(size.width) + 'x' +
+                            std::to_string(size.height) + '\n';
+                }
+            }
+        }
+        text = std::move(rows);
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
+// The list's JSON as `morvane-layout --json --input morvane-list.txt` with
+// the job's options writes it, up to `steps` tries and with the leaves if
+// `withLeaves` (one sheet only, as the tool), in the text buffer. Returns
+// the length, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListJson(std::uint32_t steps, int withLeaves) {
+    try {
+        ListJob asked = job;
+        if (job.maxSheets == 1) {
+            asked.step = std::min<std::size_t>(steps, ownList.rects.size());
+            asked.leaves = withLeaves != 0;
+        }
+        text = LayoutJson(MakeListLayout(ownList, kListName, asked));
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
 }
 
 // The list just loaded, its items separated by `separator` (a comma as an
@@ -346,8 +466,12 @@ EMSCRIPTEN_KEEPALIVE void MorvaneSetBorders(int withBorders) {
     borders = withBorders != 0;
 }
 
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSide() {
-    return Side();
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneWidth() {
+    return Width();
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneHeight() {
+    return Height();
 }
 
 // The rectangles of the view: 865 for a generation, or the list's.
@@ -357,7 +481,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneLength() {
 
 // The largest number of canvas pixels per square pixel for the view's side.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxScale() {
-    return std::max<std::uint32_t>(1, kMaxBackingSide / Side());
+    return std::max<std::uint32_t>(1, kMaxBackingSide / std::max(Width(), Height()));
 }
 
 // Paints the view, each square pixel as `scale` x `scale` canvas pixels:
@@ -368,24 +492,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* MorvanePaint(std::uint32_t scale) {
         const PackRectList& rects = PackedView();
         const std::size_t drawn = std::min<std::size_t>(step, rects.size());
         RenderView view;
-        view.side = Side();
+        view.side = Width();
+        view.height = Height();
         view.drawn = drawn;
         view.outlines = outlines ? &leaves : nullptr;
         view.borders = borders;
-        Expand(RenderGenerationIndices(rects, ColourOffset(), view), view.side,
+        Expand(RenderGenerationIndices(rects, ColourOffset(), view), Width(), Height(),
                std::clamp<std::uint32_t>(scale, 1, MorvaneMaxScale()));
-        placed = 0;
-        unplaced = 0;
-        covered = 0;
-        for (std::size_t i = 0; i < drawn; ++i) {
-            if (IsUnplaced(rects[i])) {
-                ++unplaced;
-            } else {
-                ++placed;
-                // Placed rectangles lie inside the square and never overlap.
-                covered += double(rects[i].width) * rects[i].height;
-            }
-        }
+        figures = FiguresOf(rects, drawn);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -430,15 +544,15 @@ EMSCRIPTEN_KEEPALIVE int MorvaneUnfoldDelay() {
 // Figures of the last paint: rectangles placed and not placed among those
 // tried, and the pixels they cover.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePlaced() {
-    return placed;
+    return static_cast<std::uint32_t>(figures.placed);
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneUnplaced() {
-    return unplaced;
+    return static_cast<std::uint32_t>(figures.unplaced);
 }
 
 EMSCRIPTEN_KEEPALIVE double MorvaneCovered() {
-    return covered;
+    return static_cast<double>(figures.covered);
 }
 
 }  // extern "C"

@@ -17,6 +17,11 @@ const figures = document.getElementById("figures");
 const announcer = document.getElementById("announce");
 const listText = document.getElementById("list-text");
 const listSide = document.getElementById("list-side");
+const listSheet = document.getElementById("list-sheet");
+const listPadding = document.getElementById("list-padding");
+const listSheets = document.getElementById("list-sheets");
+const misfits = document.getElementById("misfits");
+const sheetShown = document.getElementById("sheet-shown");
 const speed = document.getElementById("speed");
 const buttons = {
   pause: document.getElementById("pause"),
@@ -53,17 +58,20 @@ function moduleText(at, length) {
   return new TextDecoder().decode(morvane.HEAPU8.subarray(at, at + length));
 }
 
-// Hands `text` to the module as a list for a side x side square; null when
-// it is now the view, or the bad lines ({line, problem}, the first of them)
-// and how many there are.
-function loadList(text, side, separator) {
+// Hands `text` to the module as a list to be packed as `job` (view.mjs's
+// requestedJob) says; null when it is now the view, or the bad lines
+// ({line, problem}, the first of them; line 0 for the list as a whole) and
+// how many there are.
+function loadList(text, job, separator) {
   const bytes = new TextEncoder().encode(text);
   const at = morvane._MorvaneTextBuffer(bytes.length);
   if (at === 0) {
     return { problems: [{ line: 0, problem: "out of memory" }], total: 1 };
   }
   morvane.HEAPU8.set(bytes, at);
-  if (morvane._MorvaneLoadList(side, separator.charCodeAt(0))) {
+  if (morvane._MorvaneSetJob(job.width, job.height, job.square ? 1 : 0, job.autoSide ? 1 : 0,
+                             job.padding, job.sheets)
+      && morvane._MorvaneLoadList(separator.charCodeAt(0))) {
     return null;
   }
   // One bad line a row: its number, a tab, what is wrong.
@@ -114,26 +122,27 @@ function backingScale() {
 // The native renderer's picture, filled in the module and put on the canvas
 // in one call.
 function paint() {
-  const side = morvane._MorvaneSide();
+  const width = morvane._MorvaneWidth();
+  const height = morvane._MorvaneHeight();
   const scale = backingScale();
   const at = morvane._MorvanePaint(scale);
   if (at === 0) {
     fail("out of memory.");
     return false;
   }
-  const size = side * scale;
-  if (canvas.width !== size || canvas.height !== size) {
-    canvas.width = size;
-    canvas.height = size;
+  if (canvas.width !== width * scale || canvas.height !== height * scale) {
+    canvas.width = width * scale;
+    canvas.height = height * scale;
   }
-  if (canvas.style.width !== side + "px") {
-    canvas.style.width = side + "px";
+  if (canvas.style.width !== width + "px") {
+    canvas.style.width = width + "px";
   }
   // The view over the module's memory stays valid until that memory grows.
-  if (image === null || image.width !== size || image.data.byteOffset !== at
-      || image.data.buffer !== morvane.HEAPU8.buffer) {
-    image = new ImageData(new Uint8ClampedArray(morvane.HEAPU8.buffer, at, size * size * 4),
-                          size, size);
+  if (image === null || image.width !== canvas.width || image.height !== canvas.height
+      || image.data.byteOffset !== at || image.data.buffer !== morvane.HEAPU8.buffer) {
+    image = new ImageData(new Uint8ClampedArray(morvane.HEAPU8.buffer, at,
+                                                canvas.width * canvas.height * 4),
+                          canvas.width, canvas.height);
   }
   context.putImageData(image, 0, 0);
   showFigures();
@@ -145,7 +154,11 @@ function showFigures() {
     kind: view.kind,
     seed: view.seed,
     generation: morvane._MorvaneGeneration(),
-    side: morvane._MorvaneSide(),
+    width: morvane._MorvaneWidth(),
+    height: morvane._MorvaneHeight(),
+    square: view.kind !== "list" || view.job.square,
+    sheets: morvane._MorvaneSheets(),
+    sheet: view.sheet,
     length: morvane._MorvaneLength(),
     placed: morvane._MorvanePlaced(),
     unplaced: morvane._MorvaneUnplaced(),
@@ -236,6 +249,10 @@ function updateControls() {
   buttons.borders.disabled = inactive;
   buttons.borders.setAttribute("aria-pressed", view !== null && view.borders ? "true" : "false");
   speed.disabled = current === "stopped";
+  const listed = view !== null && view.kind === "list" && !inactive;
+  document.getElementById("download-json-item").hidden = !listed;
+  document.getElementById("sheet-choice").hidden = !listed || morvane._MorvaneSheets() <= 1;
+  sheetShown.disabled = current === "playing" || current === "held";
 }
 
 function setState(value) {
@@ -459,23 +476,25 @@ function downloadPicture(event) {
   if (state() === "stopped") {
     return;
   }
-  const side = morvane._MorvaneSide();
+  const width = morvane._MorvaneWidth();
+  const height = morvane._MorvaneHeight();
   const at = morvane._MorvanePaint(1);
   if (at === 0) {
     fail("out of memory.");
     return;
   }
-  const copy = new ImageData(new Uint8ClampedArray(morvane.HEAPU8.slice(at, at + side * side * 4)
-                                                   .buffer), side, side);
+  const copy = new ImageData(new Uint8ClampedArray(
+    morvane.HEAPU8.slice(at, at + width * height * 4).buffer), width, height);
   // The canvas keeps its own scale.
   if (!paint()) {
     return;
   }
   const scratch = document.createElement("canvas");
-  scratch.width = side;
-  scratch.height = side;
+  scratch.width = width;
+  scratch.height = height;
   scratch.getContext("2d").putImageData(copy, 0, 0);
-  const name = downloadName() + ".png";
+  const name = downloadName() + (morvane._MorvaneSheets() > 1 && view.sheet > 1
+                                 ? "-" + view.sheet : "") + ".png";
   scratch.toBlob(function (blob) {
     if (blob === null) {
       formProblem("The picture could not be made into a PNG file.");
@@ -483,6 +502,65 @@ function downloadPicture(event) {
       save(blob, name);
     }
   }, "image/png");
+}
+
+// The list's JSON, the very bytes of the tool's --json for the list saved
+// as morvane-list.txt and packed with the same options.
+function downloadJson(event) {
+  event.preventDefault();
+  if (view.kind !== "list" || state() === "refused" || state() === "stopped") {
+    return;
+  }
+  const length = morvane._MorvaneListJson(stepOf(view), view.outlines ? 1 : 0) >>> 0;
+  if (length === kItemsOutOfMemory) {
+    fail("out of memory.");
+    return;
+  }
+  const bytes = morvane.HEAPU8.slice(morvane._MorvaneText(), morvane._MorvaneText() + length);
+  save(new Blob([bytes], { type: "application/json" }), "morvane-list.json");
+}
+
+// The rectangles of the list that found no place, under the picture.
+function showMisfits() {
+  misfits.replaceChildren();
+  if (view.kind !== "list" || state() === "refused") {
+    return;
+  }
+  const length = morvane._MorvaneMisfits() >>> 0;
+  if (length === kItemsOutOfMemory || length === 0) {
+    return;
+  }
+  const rows = moduleText(morvane._MorvaneText(), length).split("\n").filter((row) => row !== "");
+  const found = rows.map(function (row) {
+    const [line, name, size] = row.split("\t");
+    const [width, height] = size.split("x");
+    return { line: Number(line), name: name, width: Number(width), height: Number(height) };
+  });
+  misfits.textContent = found.length === 1 ? "Not placed on any sheet:"
+                      : found.length.toLocaleString("en") + " rectangles not placed on any sheet:";
+  const list = document.createElement("ul");
+  for (const text of views.misfitsText(found)) {
+    const item = document.createElement("li");
+    item.textContent = text;
+    list.appendChild(item);
+  }
+  misfits.appendChild(list);
+}
+
+function showSheet() {
+  const sheet = views.wholeNumber(sheetShown.value, 1, morvane._MorvaneSheets());
+  if (sheet === null || view.kind !== "list" || unfolding !== null) {
+    return;
+  }
+  view.sheet = sheet;
+  view.step = null;
+  morvane._MorvaneShowSheet(sheet - 1);
+  setModuleView(views.kAllSteps);
+  rewriteAddress({ show: sheet === 1 ? null : String(sheet), step: null });
+  if (paint()) {
+    updateControls();
+    announce("");
+  }
 }
 
 function onKey(event) {
@@ -557,14 +635,38 @@ function storedList(key) {
   }
 }
 
+// The form's job, as the address would give it; null, with the form's
+// message saying why, when a value is bad.
+function formJob() {
+  const given = new Map();
+  if (listSheet.value.trim() !== "") {
+    given.set("sheet", listSheet.value.trim());
+  } else {
+    given.set("side", listSide.value.trim());
+  }
+  // As the tool's options: what is left at its default is not given.
+  if (listPadding.value.trim() !== "" && listPadding.value.trim() !== "0") {
+    given.set("padding", listPadding.value.trim());
+  }
+  if (listSheets.value.trim() !== "" && listSheets.value.trim() !== "1") {
+    given.set("sheets", listSheets.value.trim());
+  }
+  const problems = [];
+  const job = views.requestedJob(given, problems);
+  if (problems.length > 0) {
+    formProblem("The list was not packed:", problems.map((problem) => problem.replace(/;.*$/, ".")));
+    return null;
+  }
+  return job;
+}
+
 function submitList(event) {
   event.preventDefault();
-  const side = views.wholeNumber(listSide.value, 1, views.kMaxSide);
-  if (side === null) {
-    formProblem("The side must be a whole number from 1 to " + views.kMaxSide + ".");
+  const job = formJob();
+  if (job === null) {
     return;
   }
-  const refused = loadList(listText.value, side, "\n");
+  const refused = loadList(listText.value, job, "\n");
   if (refused !== null) {
     formProblem("The list was not packed:",
                 views.listProblemsText(refused.problems, refused.total));
@@ -580,8 +682,9 @@ function submitList(event) {
   // In the address when it fits there; otherwise in the page's storage,
   // one item a line, as names may hold commas.
   const items = listItems(",");
+  const options = views.jobParameters(job);
   let part = items === null ? null
-           : views.addressPart(new Map([["rects", items], ["side", String(side)]]));
+           : views.addressPart(new Map([["rects", items], ...options]));
   if (part === null || location.pathname.length + part.length + 1 > views.kLongestAddress) {
     const lines = listItems("\n");
     const key = lines === null ? null : storeList(lines);
@@ -590,7 +693,7 @@ function submitList(event) {
                   + "refused to keep it.");
       return;
     }
-    part = views.addressPart(new Map([["list", key], ["side", String(side)]]));
+    part = views.addressPart(new Map([["list", key], ...options]));
     listText.dataset.shown = lines;
   } else {
     listText.dataset.shown = items;
@@ -719,7 +822,7 @@ function showList(problems) {
                     + "; a list too long for an address is kept only where it was packed.");
     }
   }
-  const refused = items === null ? null : loadList(items, view.side, separator);
+  const refused = items === null ? null : loadList(items, view.job, separator);
   if (items !== null && refused === null) {
     // The form shows what is packed, ready to be changed and packed again;
     // the text as typed stays, comments and all, when it was just packed.
@@ -727,7 +830,18 @@ function showList(problems) {
       listText.value = items.split(separator).join("\n");
       listText.dataset.shown = items;
     }
-    listSide.value = String(view.side);
+    listSide.value = view.job.autoSide ? "auto" : view.job.square ? String(view.job.width) : "";
+    listSheet.value = view.job.square ? "" : view.job.width + "x" + view.job.height;
+    listPadding.value = String(view.job.padding);
+    listSheets.value = view.job.sheets === 0 ? "all" : String(view.job.sheets);
+    if (view.sheet > morvane._MorvaneSheets()) {
+      problems.push("show must be a sheet from 1 to " + morvane._MorvaneSheets()
+                    + ", not " + views.quoted(String(view.sheet)) + "; showing sheet 1.");
+      view.sheet = 1;
+    }
+    morvane._MorvaneShowSheet(view.sheet - 1);
+    sheetShown.max = String(morvane._MorvaneSheets());
+    sheetShown.value = String(view.sheet);
     return true;
   }
   if (refused !== null) {
@@ -737,7 +851,7 @@ function showList(problems) {
                   + (refused.total > 1 ? " (and " + (refused.total - 1) + " more)" : "")
                   + "; nothing packed.");
   }
-  if (!morvane._MorvaneClearList(view.side)) {
+  if (!morvane._MorvaneClearList(view.job.width, view.job.height)) {
     fail("out of memory.");
     return false;
   }
@@ -777,6 +891,7 @@ function showAddress() {
   if (!speedChosen) {
     speed.value = String(views.speedOfDelay(morvane._MorvaneUnfoldDelay()));
   }
+  showMisfits();
   if (refused) {
     setState("refused");
     return;
@@ -803,6 +918,8 @@ function run(module) {
     buttons[name].addEventListener("click", action);
   }
   document.getElementById("download-picture").addEventListener("click", downloadPicture);
+  document.getElementById("download-json").addEventListener("click", downloadJson);
+  sheetShown.addEventListener("change", showSheet);
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });
   speed.addEventListener("input", changeSpeed);
@@ -815,7 +932,7 @@ function run(module) {
   window.addEventListener("hashchange", showAddress);
   // A window moved to another screen, or zoomed, gets a backing store to match.
   window.addEventListener("resize", function () {
-    if (state() !== "stopped" && canvas.width !== morvane._MorvaneSide() * backingScale()) {
+    if (state() !== "stopped" && canvas.width !== morvane._MorvaneWidth() * backingScale()) {
       paint();
     }
   });

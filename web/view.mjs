@@ -16,6 +16,8 @@ export const kListedProblems = 20;
 export const kLongestAddress = 2000000;
 // The most rectangles a second the speed control offers.
 export const kFastestSpeed = 100000;
+// The most sheets a list may be packed onto: one per rectangle.
+export const kMaxSheets = 100000;
 
 export function decoded(text) {
   try {
@@ -119,15 +121,90 @@ export function requestedView(given, problems) {
     } else {
       asked.listKey = given.get("list");
     }
-    const side = numberParameter(given, "side", 1, kMaxSide,
-                                 "packing into " + kDefaultSide + ".", problems);
-    if (side !== null) {
-      asked.side = side;
-    }
+    asked.job = requestedJob(given, problems);
+    asked.side = asked.job.width;
+    asked.sheet = numberParameter(given, "show", 1, kMaxSheets, "showing sheet 1.", problems)
+               || 1;
   }
   asked.outlines = switchParameter(given, "leaves", "showing no outlines.", problems);
   asked.borders = switchParameter(given, "borders", "showing no borders.", problems);
   return asked;
+}
+
+// How a list is to be packed, as the layout tool's --side S|auto, --sheet
+// WxH, --padding P and --sheets N|all say: `side`, `sheet`, `padding` and
+// `sheets`. Every value not to honour adds a problem, and the job goes on
+// without it.
+export function requestedJob(given, problems) {
+  const job = { width: kDefaultSide, height: kDefaultSide, square: true, autoSide: false,
+                padding: 0, sheets: 1 };
+  if (given.has("side") && given.has("sheet")) {
+    problems.push("side does not go with sheet; packing into the sheet.");
+  } else if (given.get("side") === "auto") {
+    job.autoSide = true;
+  } else {
+    const side = given.has("side") ? wholeNumber(given.get("side"), 1, kMaxSide) : null;
+    if (side !== null) {
+      job.width = job.height = side;
+    } else if (given.has("side")) {
+      problems.push("side must be a whole number from 1 to " + kMaxSide + " or auto, not "
+                    + quoted(given.get("side")) + "; packing into " + kDefaultSide + ".");
+    }
+  }
+  if (given.has("sheet")) {
+    const sides = /^([0-9]+)[xX\u00d7]([0-9]+)$/.exec(given.get("sheet"));
+    const width = sides === null ? null : wholeNumber(sides[1], 1, kMaxSide);
+    const height = sides === null ? null : wholeNumber(sides[2], 1, kMaxSide);
+    if (width === null || height === null) {
+      problems.push("sheet must be WxH, each from 1 to " + kMaxSide + ", not "
+                    + quoted(given.get("sheet")) + "; packing into " + kDefaultSide + ".");
+    } else {
+      job.width = width;
+      job.height = height;
+      job.square = false;
+    }
+  }
+  const padding = numberParameter(given, "padding", 0, kMaxSide, "packing without.", problems);
+  if (padding !== null) {
+    job.padding = padding;
+  }
+  if (given.has("sheets")) {
+    if (job.autoSide) {
+      problems.push("side auto finds one square for the whole list; it does not go with "
+                    + "sheets: packing onto one.");
+    } else if (given.get("sheets") === "all") {
+      job.sheets = 0;
+    } else {
+      const sheets = wholeNumber(given.get("sheets"), 1, kMaxSheets);
+      if (sheets === null) {
+        problems.push("sheets must be a whole number from 1 to " + kMaxSheets + " or all, not "
+                      + quoted(given.get("sheets")) + "; packing onto one.");
+      } else {
+        job.sheets = sheets;
+      }
+    }
+  }
+  return job;
+}
+
+// The job's parameters as an address writes them: only what differs from
+// one 512 x 512 square.
+export function jobParameters(job) {
+  const values = new Map();
+  if (job.autoSide) {
+    values.set("side", "auto");
+  } else if (job.square) {
+    values.set("side", String(job.width));
+  } else {
+    values.set("sheet", job.width + "x" + job.height);
+  }
+  if (job.padding !== 0) {
+    values.set("padding", String(job.padding));
+  }
+  if (job.sheets !== 1) {
+    values.set("sheets", job.sheets === 0 ? "all" : String(job.sheets));
+  }
+  return values;
 }
 
 // The parameter `name` as 1 (on) or 0 (off); off when absent, or when it is
@@ -222,15 +299,33 @@ export function speedOfDelay(hundredths) {
 // the rectangles tried: tried, placed, unplaced and covered (pixels).
 export function figuresText(shown) {
   let text;
+  const width = shown.width !== undefined ? shown.width : shown.side;
+  const height = shown.height !== undefined ? shown.height : shown.side;
   if (shown.kind === "list") {
-    text = "Showing your list in a " + shown.side + " \u00d7 " + shown.side + " square";
+    const shape = width + " \u00d7 " + height + (shown.square === false ? " sheet" : " square");
+    text = shown.sheets > 1 ? "Showing sheet " + shown.sheet + " of " + shown.sheets
+                              + " of your list, " + shape
+                            : "Showing your list in a " + shape;
   } else {
     text = "Generation " + shown.generation + (shown.seed === 0 ? "" : " of seed " + shown.seed);
   }
   if (shown.tried < shown.length) {
     text += ", the first " + shown.tried + " of " + shown.length + " rectangles tried";
   }
-  const share = (100 * shown.covered / (shown.side * shown.side)).toFixed(1);
+  const share = (100 * shown.covered / (width * height)).toFixed(1);
   return text + ": " + shown.placed + " placed, " + shown.unplaced + " not placed, "
-       + share + " % of the square covered.";
+       + share + " % of the " + (shown.square === false ? "sheet" : "square") + " covered.";
+}
+
+// The misfits' list under the picture: each rectangle that found no place
+// ({line, name, width, height}), the first `most` of them, then how many
+// more there are.
+export function misfitsText(misfits, most = 100) {
+  const lines = misfits.slice(0, most).map((misfit) =>
+    "line " + misfit.line + (misfit.name === "" ? "" : ", " + misfit.name) + ": "
+    + misfit.width + " \u00d7 " + misfit.height);
+  if (misfits.length > most) {
+    lines.push("and " + (misfits.length - most).toLocaleString("en") + " more.");
+  }
+  return lines;
 }

@@ -249,6 +249,34 @@ def scaled(rgb, side, scale):
 
 
 class PageCase(unittest.TestCase):
+    def download(self, link):
+        """The file that clicking `link` saves, and its name."""
+        for old in os.listdir(BROWSER.downloads):
+            os.remove(os.path.join(BROWSER.downloads, old))
+        BROWSER.cdp("Browser.setDownloadBehavior",
+                    {"behavior": "allow", "downloadPath": BROWSER.downloads})
+        BROWSER.run("document.getElementById(arguments[0]).click();", link)
+        deadline = time.monotonic() + 20
+        while True:
+            names = [name for name in os.listdir(BROWSER.downloads)
+                     if not name.endswith(".crdownload")]
+            if names:
+                path = os.path.join(BROWSER.downloads, names[0])
+                with open(path, "rb") as f:
+                    return names[0], f.read()
+            if time.monotonic() > deadline:
+                raise AssertionError("nothing downloaded within 20 s")
+            time.sleep(0.05)
+
+    def assertPngIsNative(self, data, *tool_args):
+        path = os.path.join(WORK, "downloaded.png")
+        with open(path, "wb") as out:
+            out.write(data)
+        rgb = subprocess.run([ARGS.convert, path, "-depth", "8", "rgb:-"], check=True,
+                             stdout=subprocess.PIPE, timeout=60).stdout
+        self.assertTrue(rgb == native_view(*tool_args)["rgb"],
+                        "the downloaded PNG differs from the tool's")
+
     def assertBorders(self, shown, plain, *tool_args):
         """The canvas `shown` is the plain picture `plain` of `tool_args` with
         each placed rectangle's edge pixels in a border shade of its colour,
@@ -463,10 +491,10 @@ class ControlTest(PageCase):
                     "speed.dispatchEvent(new Event('input'));", str(per_second))
 
     def test_play_pauses_steps_and_starts_again(self):
-        # 100 x 100 does not fit and is tried first: it adds no frame.
-        items = "100x100,30x30x10,10x10x6"
-        tool = ("--input", list_file(items), "--side", "64")
-        load("#rects=%s&side=64" % items, pixels=False)
+        # 200 x 200 does not fit and is tried first: it adds no frame.
+        items = "200x200,30x30x9,10x10x10"
+        tool = ("--input", list_file(items), "--side", "100")
+        load("#rects=%s&side=100" % items, pixels=False)
         self.set_speed(4)
         press("p")
         playing = wait_for(lambda page: page["state"] == "playing" and page["step"] >= 3,
@@ -490,12 +518,12 @@ class ControlTest(PageCase):
         again = read(pixels=False)
         self.assertEqual(again["state"], "playing")
         self.assertEqual(again["step"], 2, "P did not start from the first placement")
-        self.assertLess(playing["step"], 17)
+        self.assertLess(playing["step"], 20)
         self.set_speed(1000)
         done = wait_for(lambda page: page["state"] == "fixed", "the play did not end",
                         pixels=True)
         self.assertShowsNative(done, *tool)
-        self.assertEqual((done["hash"], done["step"]), ("#rects=%s&side=64" % items, 17))
+        self.assertEqual((done["hash"], done["step"]), ("#rects=%s&side=100" % items, 20))
 
     def test_arrows_step_through_a_list(self):
         items = "30x30x3,10x10x2"
@@ -605,34 +633,6 @@ class ImageTest(PageCase):
 
 
 class DownloadTest(PageCase):
-    def download(self, link):
-        """The file that clicking `link` saves, and its name."""
-        for old in os.listdir(BROWSER.downloads):
-            os.remove(os.path.join(BROWSER.downloads, old))
-        BROWSER.cdp("Browser.setDownloadBehavior",
-                    {"behavior": "allow", "downloadPath": BROWSER.downloads})
-        BROWSER.run("document.getElementById(arguments[0]).click();", link)
-        deadline = time.monotonic() + 20
-        while True:
-            names = [name for name in os.listdir(BROWSER.downloads)
-                     if not name.endswith(".crdownload")]
-            if names:
-                path = os.path.join(BROWSER.downloads, names[0])
-                with open(path, "rb") as f:
-                    return names[0], f.read()
-            if time.monotonic() > deadline:
-                raise AssertionError("nothing downloaded within 20 s")
-            time.sleep(0.05)
-
-    def assertPngIsNative(self, data, *tool_args):
-        path = os.path.join(WORK, "downloaded.png")
-        with open(path, "wb") as out:
-            out.write(data)
-        rgb = subprocess.run([ARGS.convert, path, "-depth", "8", "rgb:-"], check=True,
-                             stdout=subprocess.PIPE, timeout=60).stdout
-        self.assertTrue(rgb == native_view(*tool_args)["rgb"],
-                        "the downloaded PNG differs from the tool's")
-
     def test_picture_download_equals_the_tools_png(self):
         BROWSER.cdp("Emulation.setDeviceMetricsOverride",
                     {"width": 1200, "height": 900, "deviceScaleFactor": 2, "mobile": False})
@@ -653,6 +653,94 @@ class DownloadTest(PageCase):
                     self.assertShowsNative(read(), *tool_args, scale=2)
         finally:
             BROWSER.cdp("Emulation.clearDeviceMetricsOverride")
+
+
+class ListJobTest(PageCase):
+    """Lists packed with the tool's options, against the tool's own outputs."""
+
+    # One item a line and no two alike in a row, so that the address's items
+    # are the file's lines.
+    TEXT = "64x32 a.png\n20x20x12 b\n600x1\n5x7x40\n1x1 last one\n"
+
+    def list_address(self, options):
+        items = ",".join(self.TEXT.strip().split("\n"))
+        return "#rects=%s&%s" % (urllib.parse.quote(items, safe=",x"), options)
+
+    def tool(self, *tool_args, cwd=None):
+        return subprocess.run([ARGS.layout_tool] + list(tool_args), check=True, cwd=cwd,
+                              stdout=subprocess.PIPE, timeout=60).stdout
+
+    def test_json_download_is_the_tools_json_byte_for_byte(self):
+        with open(os.path.join(WORK, "morvane-list.txt"), "w") as out:
+            out.write(self.TEXT)
+        cases = [
+            ("side=99&step=4&leaves=1", ("--side", "99", "--step", "4", "--leaves")),
+            ("side=auto&padding=2", ("--side", "auto", "--padding", "2")),
+            ("sheet=64x40&sheets=all", ("--sheet", "64x40", "--sheets", "all")),
+            ("side=70&sheets=2&padding=1", ("--side", "70", "--sheets", "2", "--padding", "1")),
+        ]
+        for options, tool_args in cases:
+            with self.subTest(options=options):
+                shown = load(self.list_address(options), pixels=False)
+                self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+                saved, data = self.download("download-json")
+                self.assertEqual(saved, "morvane-list.json")
+                expected = self.tool("--json", "--input", "morvane-list.txt", *tool_args,
+                                     cwd=WORK)
+                self.assertEqual(data.decode(), expected.decode())
+
+    def test_every_sheet_is_the_tools_picture_and_the_misfits_are_listed(self):
+        listed = text_file(self.TEXT)
+        prefix = os.path.join(WORK, "sheets.png")
+        self.tool("--input", listed, "--sheet", "64x40", "--sheets", "all", "--png", prefix)
+        sheets = 1
+        while os.path.exists(os.path.join(WORK, "sheets-%d.png" % (sheets + 1))):
+            sheets += 1
+        self.assertGreater(sheets, 1)
+        for sheet in range(1, sheets + 1):
+            with self.subTest(sheet=sheet):
+                shown = load(self.list_address("sheet=64x40&sheets=all&show=%d" % sheet))
+                self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+                self.assertEqual((shown["width"], shown["height"]), (64, 40))
+                png = prefix if sheet == 1 else os.path.join(WORK, "sheets-%d.png" % sheet)
+                rgb = subprocess.run([ARGS.convert, png, "-depth", "8", "rgb:-"], check=True,
+                                     stdout=subprocess.PIPE, timeout=60).stdout
+                self.assertTrue(shown["rgb"] == rgb, "sheet %d differs from the tool's" % sheet)
+                self.assertIn("sheet %d of %d" % (sheet, sheets), shown["figures"])
+        # 600 x 1 fits no 64 x 40 sheet: line 3, no name.
+        misfits = BROWSER.run("return [...document.querySelectorAll('#misfits li')]"
+                              ".map((item) => item.textContent);")
+        self.assertEqual(misfits, ["line 3: 600 \u00d7 1"])
+
+    def test_a_misfit_is_named_with_its_line_and_size(self):
+        load("#rects=64x64%20ok,5000x5000%20huge.png&side=4096", pixels=False)
+        self.assertEqual(BROWSER.run("return [...document.querySelectorAll('#misfits li')]"
+                                     ".map((item) => item.textContent);"),
+                         ["line 2, huge.png: 5000 \u00d7 5000"])
+        load("#rects=64x64&side=4096", pixels=False)
+        self.assertEqual(BROWSER.run("return document.getElementById('misfits').textContent;"),
+                         "")
+
+    def test_form_packs_with_the_tools_options(self):
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('list-text').value = arguments[0];"
+                    "document.getElementById('list-side').value = 'auto';"
+                    "document.getElementById('list-padding').value = '3';"
+                    "document.querySelector('#list-form button[type=submit]').click();",
+                    self.TEXT)
+        shown = wait_for(lambda page: page["state"] == "fixed", "the list was not shown",
+                         pixels=True)
+        self.assertTrue(shown["hash"].endswith("&side=auto&padding=3"), shown["hash"])
+        self.assertShowsNative(shown, "--input", text_file(self.TEXT), "--side", "auto",
+                               "--padding", "3")
+        for field, value, said in (("list-side", "0", "side must be"),
+                                   ("list-sheets", "none", "sheets must be")):
+            BROWSER.run("document.getElementById(arguments[0]).value = arguments[1];"
+                        "document.querySelector('#list-form button[type=submit]').click();",
+                        field, value)
+            self.assertIn(said, read(pixels=False)["formMessage"])
+            BROWSER.run("document.getElementById(arguments[0]).value = arguments[1];",
+                        field, "100" if field == "list-side" else "1")
 
 
 class AccessTest(PageCase):

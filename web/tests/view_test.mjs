@@ -182,3 +182,53 @@ test("a folder's images are found by their extensions, in any case", () => {
     assert.ok(!views.isImageName(name), name);
   }
 });
+
+test("a list's job as the tool's options give it, and its problems", () => {
+  const cases = [
+    // search, width, height, square, auto, padding, sheets, what the problems say
+    ["?rects=1x1", 512, 512, true, false, 0, 1, []],
+    ["?rects=1x1&side=99&padding=2&sheets=all", 99, 99, true, false, 2, 0, []],
+    ["?rects=1x1&side=auto", 512, 512, true, true, 0, 1, []],
+    ["?rects=1x1&sheet=64x40&sheets=3", 64, 40, false, false, 0, 3, []],
+    ["?rects=1x1&sheet=64%C3%9740", 64, 40, false, false, 0, 1, []],
+    ["?rects=1x1&side=9&sheet=64x40", 64, 40, false, false, 0, 1,
+     ["side does not go with sheet; packing into the sheet."]],
+    ["?rects=1x1&side=auto&sheets=2", 512, 512, true, true, 0, 1,
+     ["side auto finds one square for the whole list"]],
+    ["?rects=1x1&sheet=64", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
+    ["?rects=1x1&sheet=0x5", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
+    ["?rects=1x1&side=0", 512, 512, true, false, 0, 1,
+     ["side must be a whole number from 1 to 4096 or auto, not \u201c0\u201d"]],
+    ["?rects=1x1&padding=-1&sheets=0", 512, 512, true, false, 0, 1,
+     ["padding must be a whole number from 0 to 4096", "sheets must be a whole number"]],
+  ];
+  for (const [search, width, height, square, auto, padding, sheets, said] of cases) {
+    const { view, problems } = asked(search);
+    const job = view.job;
+    assert.deepEqual([job.width, job.height, job.square, job.autoSide, job.padding, job.sheets],
+                     [width, height, square, auto, padding, sheets], search);
+    assert.equal(problems.length, said.length, search + ": " + problems.join(" "));
+    said.forEach((text, i) => assert.ok(problems[i].includes(text), problems[i]));
+  }
+});
+
+test("a job is written back as the address it came from", () => {
+  for (const part of ["side=512", "side=99&padding=2&sheets=all", "side=auto",
+                      "sheet=64x40&sheets=3"]) {
+    const problems = [];
+    const job = views.requestedJob(views.parsedPart(part), problems);
+    assert.equal(views.addressPart(views.jobParameters(job)), part);
+    assert.deepEqual(problems, []);
+  }
+});
+
+test("the misfits are listed by line, name and size, the first hundred", () => {
+  const misfits = Array.from({ length: 102 },
+                             (_, i) => ({ line: i + 1, name: i === 0 ? "" : "n" + i,
+                                          width: 5000, height: 1 }));
+  const lines = views.misfitsText(misfits);
+  assert.equal(lines.length, 101);
+  assert.equal(lines[0], "line 1: 5000 \u00d7 1");
+  assert.equal(lines[1], "line 2, n1: 5000 \u00d7 1");
+  assert.equal(lines[100], "and 2 more.");
+});
