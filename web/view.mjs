@@ -2,7 +2,10 @@
 // the clock: no document, no module, so that Node tests it as it stands.
 
 export const kMaxGeneration = 100000;
-export const kMaxSeed = 2147483647;
+// RandomSource::kLargestSeed, as the tool takes it: every 32-bit state of
+// the random source is a seed of its own, and a number up to 2^32 - 1
+// reaches MorvaneStart as those same 32 bits.
+export const kMaxSeed = 4294967295;
 export const kDefaultSide = 512;
 export const kMaxSide = 4096;
 // MorvaneSetView's "every rectangle".

@@ -32,7 +32,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 MAX_GENERATION = 100000
-MAX_SEED = 2**31 - 1
+MAX_SEED = 2**32 - 1
 
 ARGS = None
 RESOURCES = contextlib.ExitStack()

@@ -41,8 +41,9 @@ test("the view asked for, and a problem for every value not honoured", () => {
     // search, kind, seed, generation, side, outlines, what the problems say
     ["", "live", 0, 1, 512, false, []],
     ["?seed=7&generation=3&leaves=1", "generation", 7, 3, 512, true, []],
-    ["?seed=2147483648", "live", 0, 1, 512, false,
-     ["seed must be a whole number from 0 to 2147483647, not \u201c2147483648\u201d; "
+    ["?seed=4294967295", "live", 4294967295, 1, 512, false, []],
+    ["?seed=4294967296", "live", 0, 1, 512, false,
+     ["seed must be a whole number from 0 to 4294967295, not \u201c4294967296\u201d; "
       + "showing seed 0."]],
     ["?generation=0", "live", 0, 1, 512, false,
      ["generation must be a whole number from 1 to 100000, not \u201c0\u201d; "
