@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "StableSort.h"
+
 namespace {
 
 // A rectangle grown by the padding; an empty one stays empty, as it is
@@ -58,10 +60,11 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
     // keys, so sorting the indices by the same key tells where each
     // rectangle goes, and the packer's sort then leaves the list as it is.
     sheet.source = which;
-    std::stable_sort(sheet.source.begin(), sheet.source.end(),
-                     [&list, padding](std::uint32_t a, std::uint32_t b) {
-                         return Area(Grown(list[a], padding)) > Area(Grown(list[b], padding));
-                     });
+    // The packer's own sort, which allocates nothing.
+    StableSort(sheet.source.begin(), sheet.source.end(),
+               [&list, padding](std::uint32_t a, std::uint32_t b) {
+                   return Area(Grown(list[a], padding)) > Area(Grown(list[b], padding));
+               });
     sheet.rects.reserve(which.size());
     sheet.sizes.reserve(which.size());
     for (const std::uint32_t index : sheet.source) {
