@@ -2,7 +2,9 @@
 # in a new folder below WORK_BASE that only this run knows (as mkdtemp makes
 # one), removed when the check passes:
 #   MODE=FindPackage      install BUILD into the folder, configure consumer/
-#                         against that install with find_package
+#                         against that install with find_package; a project
+#                         asking for a version of another major number
+#                         (0.9, 2.0) is refused
 #   MODE=AddSubdirectory  configure consumer/ with SOURCE as its subproject,
 #                         GoogleTest and Google Benchmark made unfindable
 #   MODE=PkgConfig        install BUILD into the folder, compile
@@ -74,6 +76,31 @@ else()
   endif()
   run("${CMAKE_COMMAND}" ${args})
   run("${CMAKE_COMMAND}" --build "${WORK}")
+endif()
+
+if(MODE STREQUAL FindPackage)
+  # 1.x is compatible with 1.0 only: the version file refuses the others.
+  get_filename_component(folder "${WORK}" DIRECTORY)
+  foreach(wanted 0.9 2.0)
+    set(asking "${folder}/asking-${wanted}")
+    file(WRITE "${asking}/CMakeLists.txt"
+      "cmake_minimum_required(VERSION 3.25)\nproject(Asking LANGUAGES NONE)\n"
+      "find_package(Morvane ${wanted} REQUIRED)\n")
+    set(where "-DCMAKE_PREFIX_PATH=${PREFIX}")
+    if(TOOLCHAIN)
+      set(where "-DMorvane_DIR=${PREFIX}/${LIBDIR}/cmake/Morvane")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${asking}" -B "${asking}/build"
+                            -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "${where}"
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+    if(result EQUAL 0)
+      message(FATAL_ERROR "find_package(Morvane ${wanted}) accepted the installed version")
+    endif()
+    string(FIND "${err}" "compatible with requested version" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "find_package(Morvane ${wanted}) failed, but not on the version: ${err}")
+    endif()
+  endforeach()
 endif()
 
 run(${EMULATOR} "${WORK}/consumer${EXE_SUFFIX}" "${DRIVE}${EXPECTED}")
