@@ -72,10 +72,19 @@ TEST(ProcessResources, CountsResidentMemory) {
     EXPECT_GE(*residentAfter, *residentBefore + 7 * 1024) << static_cast<int>(touched[4096]);
 }
 
+// Independent of the machine's load: the burner says when it has used the
+// time by its own count, however long that took.
 TEST(ProcessResources, CountsTheProcessorTimeOfAnotherProcess) {
-    constexpr DWORD kBusyMs = 1500;
-    constexpr DWORD kReadAfterMs = 1000;
-    std::string commandLine = std::string("\"") + CPU_BURNER + "\" " + std::to_string(kBusyMs);
+    constexpr double kBusyMs = 400;
+    // What another process's reading may lag behind the thread's own: the
+    // system's accounting tick (10 to 16 ms), with room to spare.
+    constexpr double kTickMs = 50;
+    const std::string event = "morvane-cpu-burned-" + std::to_string(GetCurrentProcessId()) +
+                              "-" + std::to_string(GetTickCount64());
+    const HANDLE burned = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+    ASSERT_NE(burned, nullptr) << "error " << GetLastError();
+    std::string commandLine = std::string("\"") + CPU_BURNER + "\" " +
+                              std::to_string(static_cast<int>(kBusyMs + kTickMs)) + " " + event;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
@@ -83,17 +92,20 @@ TEST(ProcessResources, CountsTheProcessorTimeOfAnotherProcess) {
                                nullptr, &startup, &child))
         << "cannot start " << CPU_BURNER << ": error " << GetLastError();
     const ULONGLONG started = GetTickCount64();
-    Sleep(kReadAfterMs);
+    const DWORD waited = WaitForSingleObject(burned, 60000);
     const auto used = ProcessResources(child.hProcess, child.hThread).CpuMs();
     const ULONGLONG wall = GetTickCount64() - started;
+    TerminateProcess(child.hProcess, 0);
     EXPECT_EQ(WaitForSingleObject(child.hProcess, 10000), WAIT_OBJECT_0);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
+    CloseHandle(burned);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the burner did not say it had used its time";
     ASSERT_TRUE(used.has_value());
-    // Busy on one processor for all of that time, on a machine that may be
-    // loaded: at least a third of it, and never more than it all.
-    EXPECT_GE(*used, kReadAfterMs / 3.0);
-    EXPECT_LE(*used, static_cast<double>(wall) + 50.0);
+    // All of the time the burner used, and no more than one processor for
+    // as long as it ran (it has one thread).
+    EXPECT_GE(*used, kBusyMs);
+    EXPECT_LE(*used, static_cast<double>(wall) + kTickMs);
 }
 
 }  // namespace
