@@ -8,45 +8,99 @@
 
 FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
     root.link = reinterpret_cast<std::uintptr_t>(this) | 1;
+    SetSmallestInsert(0, 0);
 }
 
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
-    smallestClass = width == 0 ? 0 : static_cast<QuantisedHeight>(WidthClass(width));
-    smallestHeight = Quantised(height);
+    transposed = false;
+    exactAlong = false;
+    smallestAcross = width;
+    smallestAlong = height;
+    classes.SetLogarithmic();
+    ranks.SetLogarithmic();
 }
 
 void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
+    DistinctSizes widths;
+    DistinctSizes heights;
     // Free space narrower or lower than every rectangle is never used.
     std::uint32_t smallestWidth = 0xFFFFFFFF;
     std::uint32_t smallestHeight = 0xFFFFFFFF;
+    std::uint32_t largestWidth = 0;
+    std::uint32_t largestHeight = 0;
     for (const PackRect& rect : list) {
         if (rect.width > 0 && rect.height > 0) {
+            widths.Add(rect.width);
+            heights.Add(rect.height);
             smallestWidth = std::min(smallestWidth, rect.width);
             smallestHeight = std::min(smallestHeight, rect.height);
+            largestWidth = std::max(largestWidth, rect.width);
+            largestHeight = std::max(largestHeight, rect.height);
         }
     }
     SetSmallestInsert(smallestWidth, smallestHeight);
+    if (largestWidth == 0) {
+        return;
+    }
+    // Classes of the side with fewer sizes; one with more than can be kept
+    // counts as having the most.
+    const auto sizes = [](const DistinctSizes& side) {
+        return side.Complete() ? side.Count() : 1 << 30;
+    };
+    transposed = sizes(heights) < sizes(widths);
+    const DistinctSizes& across = transposed ? heights : widths;
+    const DistinctSizes& along = transposed ? widths : heights;
+    const std::uint32_t largestAcross = transposed ? largestHeight : largestWidth;
+    const std::uint32_t largestAlong = transposed ? largestWidth : largestHeight;
+    if (transposed) {
+        std::swap(smallestAcross, smallestAlong);
+    }
+    if (across.Complete()) {
+        classes.Set(across);
+    } else {
+        classes.SetGeometric(smallestAcross, largestAcross);
+    }
+    exactAlong = classes.Exact() && classes.Count() <= 4;
+    if (!exactAlong) {
+        if (along.Complete()) {
+            ranks.Set(along);
+        } else {
+            ranks.SetGeometric(smallestAlong, largestAlong);
+        }
+    }
+}
+
+bool FreeLeafIndex::SummariesExact() const {
+    return classes.Exact() && (exactAlong || ranks.Exact());
+}
+
+int FreeLeafIndex::ClassOf(std::uint32_t across) const {
+    // Sizes below the first class are only those of leaves left out and of
+    // rectangles that break the promise.
+    return std::max(classes.Reached(across) - 1, 0);
+}
+
+std::uint8_t FreeLeafIndex::RankOf(std::uint32_t along) const {
+    return static_cast<std::uint8_t>(ranks.Reached(along));
 }
 
 bool FreeLeafIndex::CanHoldSmallest(const PackNode& leaf) const {
-    // By class and quantised height, so never ruling out a leaf that could
-    // hold the smallest rectangle.
-    return leaf.width > 0 && leaf.height > 0 && WidthClass(leaf.width) >= smallestClass &&
-           Quantised(leaf.height) >= smallestHeight;
+    return leaf.width > 0 && leaf.height > 0 && Across(leaf) >= smallestAcross &&
+           Along(leaf) >= smallestAlong;
 }
 
 bool FreeLeafIndex::Contains(const PackNode& leaf) const {
     return &leaf == top || leaf.freeEntry.up != nullptr;
 }
 
-void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) {
+void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) const {
     Entry& entry = leaf.freeEntry;
     entry.up = nullptr;
     entry.left = nullptr;
     entry.right = nullptr;
     entry.priority = priority;
-    entry.ownClass = static_cast<QuantisedHeight>(WidthClass(leaf.width));
-    entry.ownHeight = Quantised(leaf.height);
+    entry.ownClass = static_cast<std::uint8_t>(ClassOf(Across(leaf)));
+    entry.ownRank = exactAlong ? 0 : RankOf(Along(leaf));
 }
 
 std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
@@ -62,29 +116,45 @@ std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
 
 namespace {
 
-// A leaf's summary from its own width class and quantised height and its
-// treap children's summaries. References, not pointers: the compiler then
-// knows that nothing here overlaps `summary`, and makes the loop a few
-// vector operations.
-[[gnu::always_inline]] inline ClassSummary Combined(const ClassSummary& left,
-                                                    const ClassSummary& right,
-                                                    QuantisedHeight widest,
-                                                    QuantisedHeight tallest) {
-    static constexpr ClassSummary kClasses = [] {
-        ClassSummary classes{};
-        for (int c = 0; c < kWidthClasses; ++c) {
-            classes[c] = static_cast<QuantisedHeight>(c);
+using Summary = FreeLeafIndex::Summary;
+
+// A leaf's summary from its own class and rank and its treap children's
+// summaries. References, not pointers: the compiler then knows that nothing
+// here overlaps `summary`, and makes the loop a few vector operations.
+[[gnu::always_inline]] inline Summary Combined(const Summary& left, const Summary& right,
+                                               std::uint8_t widest, std::uint8_t tallest) {
+    static constexpr Summary kClasses = [] {
+        Summary classes{};
+        for (std::size_t c = 0; c < classes.size(); ++c) {
+            classes[c] = static_cast<std::uint8_t>(c);
         }
         return classes;
     }();
-    ClassSummary summary;
-    for (int c = 0; c < kWidthClasses; ++c) {
+    Summary summary;
+    for (std::size_t c = 0; c < summary.size(); ++c) {
         // The leaf itself counts in the classes up to its own.
         const auto own =
-            static_cast<QuantisedHeight>(tallest & -static_cast<QuantisedHeight>(kClasses[c] <= widest));
-        const QuantisedHeight below = left[c] > right[c] ? left[c] : right[c];
+            static_cast<std::uint8_t>(tallest & -static_cast<std::uint8_t>(kClasses[c] <= widest));
+        const std::uint8_t below = left[c] > right[c] ? left[c] : right[c];
         summary[c] = below > own ? below : own;
     }
+    return summary;
+}
+
+// The same with exact sides along, 32 bits for each of four classes.
+Summary CombinedExactly(const Summary& left, const Summary& right, std::uint8_t widest,
+                        std::uint32_t tallest) {
+    std::uint32_t a[4];
+    std::uint32_t b[4];
+    std::uint32_t out[4];
+    std::memcpy(a, left.data(), sizeof a);
+    std::memcpy(b, right.data(), sizeof b);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        const std::uint32_t own = c <= widest ? tallest : 0;
+        out[c] = std::max({a[c], b[c], own});
+    }
+    Summary summary;
+    std::memcpy(summary.data(), out, sizeof out);
     return summary;
 }
 
@@ -92,15 +162,14 @@ namespace {
 // The 32-bit build must run on processors without SSE2, where the loop is
 // done byte by byte; where the processor has it, the same loop compiled for
 // it takes a few vector operations instead. Chosen once, at run time.
-[[gnu::target("sse2")]] ClassSummary CombinedWithSse2(const ClassSummary& left,
-                                                      const ClassSummary& right,
-                                                      QuantisedHeight widest,
-                                                      QuantisedHeight tallest) {
+[[gnu::target("sse2")]] Summary CombinedWithSse2(const Summary& left,
+                                                 const Summary& right, std::uint8_t widest,
+                                                 std::uint8_t tallest) {
     return Combined(left, right, widest, tallest);
 }
 
-ClassSummary CombinedByteByByte(const ClassSummary& left, const ClassSummary& right,
-                                QuantisedHeight widest, QuantisedHeight tallest) {
+Summary CombinedByteByByte(const Summary& left, const Summary& right, std::uint8_t widest,
+                           std::uint8_t tallest) {
     return Combined(left, right, widest, tallest);
 }
 
@@ -119,16 +188,19 @@ bool HasSse2() {
 
 }  // namespace
 
-ClassSummary FreeLeafIndex::Summarised(const PackNode& node) {
-    static constexpr ClassSummary kNothing{};
+FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) const {
+    static constexpr Summary kNothing{};
     const Entry& entry = node.freeEntry;
-    const ClassSummary& left = entry.left ? entry.left->freeEntry.tallestFree : kNothing;
-    const ClassSummary& right = entry.right ? entry.right->freeEntry.tallestFree : kNothing;
+    const Summary& left = entry.left ? entry.left->freeEntry.summary : kNothing;
+    const Summary& right = entry.right ? entry.right->freeEntry.summary : kNothing;
+    if (exactAlong) {
+        return CombinedExactly(left, right, entry.ownClass, Along(node));
+    }
 #if defined(__i386__) && !defined(__SSE2__)
-    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownHeight)
-                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownHeight);
+    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownRank)
+                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownRank);
 #else
-    return Combined(left, right, entry.ownClass, entry.ownHeight);
+    return Combined(left, right, entry.ownClass, entry.ownRank);
 #endif
 }
 
@@ -136,8 +208,8 @@ namespace {
 
 // A word at a time: compared as arrays, WebAssembly's build went byte by
 // byte, in the loop that most updates run through.
-bool SameSummary(const ClassSummary& a, const ClassSummary& b) {
-    static_assert(sizeof(ClassSummary) == 16);
+bool SameSummary(const Summary& a, const Summary& b) {
+    static_assert(sizeof(Summary) == 16);
     std::uint64_t a0, a1, b0, b1;
     std::memcpy(&a0, a.data(), 8);
     std::memcpy(&a1, a.data() + 8, 8);
@@ -148,16 +220,16 @@ bool SameSummary(const ClassSummary& a, const ClassSummary& b) {
 
 }  // namespace
 
-bool FreeLeafIndex::Summarise(PackNode& node) {
-    const ClassSummary summary = Summarised(node);
-    if (SameSummary(summary, node.freeEntry.tallestFree)) {
+bool FreeLeafIndex::Summarise(PackNode& node) const {
+    const Summary summary = Summarised(node);
+    if (SameSummary(summary, node.freeEntry.summary)) {
         return false;
     }
-    node.freeEntry.tallestFree = summary;
+    node.freeEntry.summary = summary;
     return true;
 }
 
-void FreeLeafIndex::SummariseUpwards(PackNode* node) {
+void FreeLeafIndex::SummariseUpwards(PackNode* node) const {
     while (node != nullptr && Summarise(*node)) {
         node = node->freeEntry.up;
     }
@@ -209,7 +281,7 @@ void FreeLeafIndex::TakePlace(PackNode& fresh, PackNode& leaf) {
     entry.right = old.right;
     // What the ancestors were summarised from, so an unchanged one ends the
     // update.
-    entry.tallestFree = old.tallestFree;
+    entry.summary = old.summary;
     if (entry.left) {
         entry.left->freeEntry.up = &fresh;
     }
@@ -276,12 +348,27 @@ void FreeLeafIndex::Reset() {
 }
 
 PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) const {
-    const int widthClass = WidthClass(rect.width);
-    const QuantisedHeight height = Quantised(rect.height);
+    return exactAlong ? Find<true>(rect) : Find<false>(rect);
+}
+
+template <bool kExactAlong>
+PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
+    const int widthClass = ClassOf(Across(rect));
+    const std::uint32_t along = kExactAlong ? Along(rect) : RankOf(Along(rect));
     // False only when no free leaf in the treap subtree can hold the
     // rectangle.
-    const auto mayHold = [widthClass, height](const PackNode* node) {
-        return node != nullptr && node->freeEntry.tallestFree[widthClass] >= height;
+    const auto mayHold = [widthClass, along](const PackNode* node) {
+        if (node == nullptr) {
+            return false;
+        }
+        const Summary& summary = node->freeEntry.summary;
+        if constexpr (kExactAlong) {
+            std::uint32_t tallest;
+            std::memcpy(&tallest, summary.data() + 4 * widthClass, sizeof tallest);
+            return tallest >= along;
+        } else {
+            return summary[widthClass] >= along;
+        }
     };
     PackNode* node = top;
     if (!mayHold(node)) {
@@ -437,11 +524,11 @@ std::string FreeLeafIndex::CheckInvariants() const {
                        Describe(entryNode);
             }
         }
-        if (entry.ownClass != WidthClass(entryNode.width) ||
-            entry.ownHeight != Quantised(entryNode.height)) {
-            return "the own class or height of " + Describe(entryNode) + " is stale";
+        if (entry.ownClass != ClassOf(Across(entryNode)) ||
+            entry.ownRank != (exactAlong ? 0 : RankOf(Along(entryNode)))) {
+            return "the own class or rank of " + Describe(entryNode) + " is stale";
         }
-        if (entry.tallestFree != Summarised(entryNode)) {
+        if (entry.summary != Summarised(entryNode)) {
             return "the summary of " + Describe(entryNode) + " is stale";
         }
     }

@@ -4,21 +4,42 @@
 #include <string>
 
 #include "PackRect.h"
-#include "WidthClass.h"
+#include "SizeScale.h"
 
 class PackNode;
 
 // The free leaves of one packing tree, in the order in which the plain
 // depth-first walk meets them, as a balanced search tree (a treap threaded
 // through the nodes themselves) whose entries summarise the free space below
-// them. The first leaf in walk order that can hold a rectangle is found in
-// about log(free leaves) steps, and it is the leaf the walk would find.
+// them: per class of one side (the one of fewer distinct sizes in the list,
+// "across"), the largest other side ("along") among the leaves at least that
+// wide. The search goes down into a subtree only where its summary allows a
+// leaf that holds the rectangle, first subtree first, so the leaf it finds
+// is the one the walk would find.
+//
+// The cost of an insert, with F free leaves. The treap's shape is that of
+// random priorities (hashed positions), so its depth is O(log F) expected,
+// and an update walks one path: O(log F). The search costs the depth too
+// when the summaries are exact for the sizes looked for, that is when a
+// subtree's summary allows a rectangle only if one of its leaves holds it:
+// then every subtree entered holds the leaf found, and the search never
+// backs out. They are exact when the list has at most 4 distinct sizes
+// across (kept exactly, 4 x 32 bits), or at most 16 across and 255 along
+// (kept as their ranks, a byte each): the classes and ranks are then the
+// list's own sizes, and a size of the list reaches a class or rank exactly
+// when a leaf's size is at least as large. A list with more distinct sizes
+// in both sides is summarised at every so many of its sizes; a summary can
+// then overstate, and the search backs out of a subtree whose leaves are
+// near misses, each leaf of the treap visited at most twice: O(F).
 //
 // Free space too small for the smallest rectangle promised is left out. A
 // leaf whose split failed half-way stays in the index but is never offered.
 // PackNode::Insert keeps it up to date.
 class FreeLeafIndex {
 public:
+    // A summary's bytes: see Entry.
+    using Summary = std::array<std::uint8_t, 16>;
+
     // Keeps the free leaves of the tree of `root`, which has not been split
     // yet and is a node of one's own, not one made by Insert, from its next
     // insert on; inserts into the root then use the index. The root points to
@@ -41,24 +62,32 @@ public:
         // Heap order; a hash of a position, which no two free leaves share.
         // Hashes may still tie: a tie costs balance, never a wrong leaf.
         std::uint32_t priority = 0;
-        // Per width class c, the quantised height of the tallest leaf in
-        // this treap subtree that is at least as wide as class c's narrowest
-        // width, or 0. A subtree is skipped only when this rules it out.
-        ClassSummary tallestFree{};
-        // The node's own width class and quantised height.
-        QuantisedHeight ownClass = 0;
-        QuantisedHeight ownHeight = 0;
+        // Per class c, the largest side along of the leaves in this treap
+        // subtree whose side across reaches class c, or 0: as ranks, a byte
+        // per class, or exact, 32 bits for each of the first four classes.
+        // A subtree is skipped only when this rules it out.
+        Summary summary{};
+        // The node's own class across and rank along.
+        std::uint8_t ownClass = 0;
+        std::uint8_t ownRank = 0;
     };
 
     // A promise that every rectangle looked for from now on is at least
     // width x height (a width of 0 promises nothing): smaller free space is
     // no longer kept, which spares work. A rectangle that breaks the promise
-    // may miss a place that the plain walk would find.
+    // may miss a place that the plain walk would find. Summaries are then
+    // kept on a fixed scale. Made before the tree's first insert.
     void SetSmallestInsert(std::uint32_t width, std::uint32_t height);
-    // The promise that the rectangles of `list` keep: the narrowest width
-    // and the lowest height among those that are not empty. With none, only
-    // the largest free space is kept; an empty rectangle is never looked for.
+    // The promise that the rectangles of `list` keep (the narrowest width
+    // and the lowest height among those that are not empty), and the
+    // summaries' classes and ranks taken from their sizes, exact where they
+    // are few enough. With none, only the largest free space is kept; an
+    // empty rectangle is never looked for. Made before the tree's first
+    // insert.
     void SetSmallestInsert(const PackRectList& list);
+    // Whether every subtree that a search for a rectangle of the list goes
+    // into holds a leaf that can hold it (see above).
+    bool SummariesExact() const;
 
     // Checks the index against its tree after an insert that returned: the
     // entries in order are the free leaves that the plain walk meets and the
@@ -87,16 +116,29 @@ private:
 
     bool Contains(const PackNode& leaf) const;
     bool CanHoldSmallest(const PackNode& leaf) const;
+    // The sides across and along of a leaf or a rectangle.
+    template <class Sized>
+    std::uint32_t Across(const Sized& sized) const {
+        return transposed ? sized.height : sized.width;
+    }
+    template <class Sized>
+    std::uint32_t Along(const Sized& sized) const {
+        return transposed ? sized.width : sized.height;
+    }
+    int ClassOf(std::uint32_t across) const;
+    std::uint8_t RankOf(std::uint32_t along) const;
     // The one way into the index: `leaf` becomes an entry with no links, its
-    // own class and height and `priority`; the caller links and summarises.
-    static void MakeEntry(PackNode& leaf, std::uint32_t priority);
+    // own class and rank and `priority`; the caller links and summarises.
+    void MakeEntry(PackNode& leaf, std::uint32_t priority) const;
     static std::uint32_t HashedPosition(const PackNode& leaf);
     // The summary of `node` from its own size and its treap children's.
-    static ClassSummary Summarised(const PackNode& node);
+    Summary Summarised(const PackNode& node) const;
     // Summarises `node`; false when its summary did not change.
-    static bool Summarise(PackNode& node);
+    bool Summarise(PackNode& node) const;
     // Summarises `node` and its treap ancestors until one is unchanged.
-    static void SummariseUpwards(PackNode* node);
+    void SummariseUpwards(PackNode* node) const;
+    template <bool kExactAlong>
+    PackNode* Find(const PackRect& rect) const;
     // Points the link that led from `up` to `from` (the top when `up` is
     // null) at `to`.
     void Relink(PackNode* up, const PackNode* from, PackNode* to);
@@ -112,8 +154,14 @@ private:
     PackNode& root;
     // The treap's root.
     PackNode* top = nullptr;
-    // The width class and quantised height of the smallest rectangle
-    // promised.
-    QuantisedHeight smallestClass = 0;
-    QuantisedHeight smallestHeight = 0;
+    // The smallest rectangle promised, across and along.
+    std::uint32_t smallestAcross = 0;
+    std::uint32_t smallestAlong = 0;
+    // Across is the height, not the width.
+    bool transposed = false;
+    // The summaries hold sides along exactly, 32 bits each, for at most four
+    // classes; otherwise ranks, a byte each.
+    bool exactAlong = false;
+    SizeScale<16> classes;
+    SizeScale<255> ranks;
 };

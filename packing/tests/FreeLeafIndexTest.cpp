@@ -23,7 +23,7 @@ TEST(FreeLeafIndexTest, CheckSeesATreeItNoLongerDescribes) {
         {"a free leaf taken", [](PackNode& root) { root.second->used = true; },
          "one more than the walk's 0 free leaves"},
         {"a free leaf lowered", [](PackNode& root) { root.second->height = 1; },
-         "own class or height of the region 10 x 1 at (0, 6) is stale"},
+         "own class or rank of the region 10 x 1 at (0, 6) is stale"},
         {"a free leaf split",
          [](PackNode& root) {
              root.second->first = std::make_unique<PackNode>();
