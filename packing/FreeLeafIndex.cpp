@@ -14,10 +14,11 @@ FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
     transposed = false;
     exactAlong = false;
+    crossed = false;
     smallestAcross = width;
     smallestAlong = height;
-    classes.SetLogarithmic();
-    ranks.SetLogarithmic();
+    scales.classes.SetLogarithmic();
+    scales.ranks.SetLogarithmic();
 }
 
 void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
@@ -55,33 +56,39 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     if (transposed) {
         std::swap(smallestAcross, smallestAlong);
     }
-    if (across.Complete()) {
-        classes.Set(across);
-    } else {
-        classes.SetGeometric(smallestAcross, largestAcross);
-    }
-    exactAlong = classes.Exact() && classes.Count() <= 4;
-    if (!exactAlong) {
-        if (along.Complete()) {
-            ranks.Set(along);
+    const auto fit = [](auto& scale, const DistinctSizes& sizes, std::uint32_t smallest,
+                        std::uint32_t largest) {
+        if (sizes.Complete()) {
+            scale.Set(sizes);
         } else {
-            ranks.SetGeometric(smallestAlong, largestAlong);
+            scale.SetGeometric(smallest, largest);
         }
+    };
+    fit(scales.classes, across, smallestAcross, largestAcross);
+    exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
+    if (exactAlong) {
+        return;
+    }
+    fit(scales.ranks, along, smallestAlong, largestAlong);
+    crossed = !SummariesExact();
+    if (crossed) {
+        fit(crossScales.classes, along, smallestAlong, largestAlong);
+        fit(crossScales.ranks, across, smallestAcross, largestAcross);
     }
 }
 
 bool FreeLeafIndex::SummariesExact() const {
-    return classes.Exact() && (exactAlong || ranks.Exact());
+    return scales.classes.Exact() && (exactAlong || scales.ranks.Exact());
 }
 
-int FreeLeafIndex::ClassOf(std::uint32_t across) const {
+int FreeLeafIndex::ClassOf(const Scales& scales, std::uint32_t across) {
     // Sizes below the first class are only those of leaves left out and of
     // rectangles that break the promise.
-    return std::max(classes.Reached(across) - 1, 0);
+    return std::max(scales.classes.Reached(across) - 1, 0);
 }
 
-std::uint8_t FreeLeafIndex::RankOf(std::uint32_t along) const {
-    return static_cast<std::uint8_t>(ranks.Reached(along));
+std::uint8_t FreeLeafIndex::RankOf(const Scales& scales, std::uint32_t along) {
+    return static_cast<std::uint8_t>(scales.ranks.Reached(along));
 }
 
 bool FreeLeafIndex::CanHoldSmallest(const PackNode& leaf) const {
@@ -99,8 +106,10 @@ void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) const {
     entry.left = nullptr;
     entry.right = nullptr;
     entry.priority = priority;
-    entry.ownClass = static_cast<std::uint8_t>(ClassOf(Across(leaf)));
-    entry.ownRank = exactAlong ? 0 : RankOf(Along(leaf));
+    entry.ownClasses = static_cast<std::uint8_t>(
+        ClassOf(scales, Across(leaf)) | (crossed ? ClassOf(crossScales, Along(leaf)) << 4 : 0));
+    entry.ownRank = exactAlong ? 0 : RankOf(scales, Along(leaf));
+    entry.ownCrossRank = crossed ? RankOf(crossScales, Across(leaf)) : 0;
 }
 
 std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
@@ -186,6 +195,17 @@ bool HasSse2() {
 }
 #endif
 
+// The byte summary in the code this processor runs best.
+Summary CombinedHere(const Summary& left, const Summary& right, std::uint8_t widest,
+                     std::uint8_t tallest) {
+#if defined(__i386__) && !defined(__SSE2__)
+    return HasSse2() ? CombinedWithSse2(left, right, widest, tallest)
+                     : CombinedByteByByte(left, right, widest, tallest);
+#else
+    return Combined(left, right, widest, tallest);
+#endif
+}
+
 }  // namespace
 
 FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) const {
@@ -193,15 +213,20 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) const {
     const Entry& entry = node.freeEntry;
     const Summary& left = entry.left ? entry.left->freeEntry.summary : kNothing;
     const Summary& right = entry.right ? entry.right->freeEntry.summary : kNothing;
+    const auto widest = static_cast<std::uint8_t>(entry.ownClasses & 15);
     if (exactAlong) {
-        return CombinedExactly(left, right, entry.ownClass, Along(node));
+        return CombinedExactly(left, right, widest, Along(node));
     }
-#if defined(__i386__) && !defined(__SSE2__)
-    return HasSse2() ? CombinedWithSse2(left, right, entry.ownClass, entry.ownRank)
-                     : CombinedByteByByte(left, right, entry.ownClass, entry.ownRank);
-#else
-    return Combined(left, right, entry.ownClass, entry.ownRank);
-#endif
+    return CombinedHere(left, right, widest, entry.ownRank);
+}
+
+FreeLeafIndex::Summary FreeLeafIndex::CrossSummarised(const PackNode& node) const {
+    static constexpr Summary kNothing{};
+    const Entry& entry = node.freeEntry;
+    const Summary& left = entry.left ? entry.left->freeEntry.crossSummary : kNothing;
+    const Summary& right = entry.right ? entry.right->freeEntry.crossSummary : kNothing;
+    return CombinedHere(left, right, static_cast<std::uint8_t>(entry.ownClasses >> 4),
+                        entry.ownCrossRank);
 }
 
 namespace {
@@ -222,10 +247,20 @@ bool SameSummary(const Summary& a, const Summary& b) {
 
 bool FreeLeafIndex::Summarise(PackNode& node) const {
     const Summary summary = Summarised(node);
-    if (SameSummary(summary, node.freeEntry.summary)) {
+    Entry& entry = node.freeEntry;
+    if (!crossed) {
+        if (SameSummary(summary, entry.summary)) {
+            return false;
+        }
+        entry.summary = summary;
+        return true;
+    }
+    const Summary crossSummary = CrossSummarised(node);
+    if (SameSummary(summary, entry.summary) && SameSummary(crossSummary, entry.crossSummary)) {
         return false;
     }
-    node.freeEntry.summary = summary;
+    entry.summary = summary;
+    entry.crossSummary = crossSummary;
     return true;
 }
 
@@ -282,6 +317,7 @@ void FreeLeafIndex::TakePlace(PackNode& fresh, PackNode& leaf) {
     // What the ancestors were summarised from, so an unchanged one ends the
     // update.
     entry.summary = old.summary;
+    entry.crossSummary = old.crossSummary;
     if (entry.left) {
         entry.left->freeEntry.up = &fresh;
     }
@@ -348,26 +384,33 @@ void FreeLeafIndex::Reset() {
 }
 
 PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) const {
-    return exactAlong ? Find<true>(rect) : Find<false>(rect);
+    if (exactAlong) {
+        return Find<true, false>(rect);
+    }
+    return crossed ? Find<false, true>(rect) : Find<false, false>(rect);
 }
 
-template <bool kExactAlong>
+template <bool kExactAlong, bool kCrossed>
 PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
-    const int widthClass = ClassOf(Across(rect));
-    const std::uint32_t along = kExactAlong ? Along(rect) : RankOf(Along(rect));
+    const int widthClass = ClassOf(scales, Across(rect));
+    const std::uint32_t along = kExactAlong ? Along(rect) : RankOf(scales, Along(rect));
+    const int crossClass = kCrossed ? ClassOf(crossScales, Along(rect)) : 0;
+    const std::uint8_t crossAlong = kCrossed ? RankOf(crossScales, Across(rect)) : 0;
     // False only when no free leaf in the treap subtree can hold the
     // rectangle.
-    const auto mayHold = [widthClass, along](const PackNode* node) {
+    const auto mayHold = [=](const PackNode* node) {
         if (node == nullptr) {
             return false;
         }
-        const Summary& summary = node->freeEntry.summary;
+        const Entry& entry = node->freeEntry;
         if constexpr (kExactAlong) {
             std::uint32_t tallest;
-            std::memcpy(&tallest, summary.data() + 4 * widthClass, sizeof tallest);
+            std::memcpy(&tallest, entry.summary.data() + 4 * widthClass, sizeof tallest);
             return tallest >= along;
+        } else if constexpr (kCrossed) {
+            return entry.summary[widthClass] >= along && entry.crossSummary[crossClass] >= crossAlong;
         } else {
-            return summary[widthClass] >= along;
+            return entry.summary[widthClass] >= along;
         }
     };
     PackNode* node = top;
@@ -524,11 +567,15 @@ std::string FreeLeafIndex::CheckInvariants() const {
                        Describe(entryNode);
             }
         }
-        if (entry.ownClass != ClassOf(Across(entryNode)) ||
-            entry.ownRank != (exactAlong ? 0 : RankOf(Along(entryNode)))) {
+        if (entry.ownClasses !=
+                (ClassOf(scales, Across(entryNode)) |
+                 (crossed ? ClassOf(crossScales, Along(entryNode)) << 4 : 0)) ||
+            entry.ownRank != (exactAlong ? 0 : RankOf(scales, Along(entryNode))) ||
+            entry.ownCrossRank != (crossed ? RankOf(crossScales, Across(entryNode)) : 0)) {
             return "the own class or rank of " + Describe(entryNode) + " is stale";
         }
-        if (entry.summary != Summarised(entryNode)) {
+        if (entry.summary != Summarised(entryNode) ||
+            (crossed && entry.crossSummary != CrossSummarised(entryNode))) {
             return "the summary of " + Describe(entryNode) + " is stale";
         }
     }

@@ -67,9 +67,15 @@ public:
         // per class, or exact, 32 bits for each of the first four classes.
         // A subtree is skipped only when this rules it out.
         Summary summary{};
-        // The node's own class across and rank along.
-        std::uint8_t ownClass = 0;
+        // Where those are not exact, the same with the sides' roles
+        // swapped: a near miss must then be near in both, or two leaves
+        // must each pass one of them.
+        Summary crossSummary{};
+        // The node's own classes, across (the low four bits) and along, and
+        // ranks, along and across.
+        std::uint8_t ownClasses = 0;
         std::uint8_t ownRank = 0;
+        std::uint8_t ownCrossRank = 0;
     };
 
     // A promise that every rectangle looked for from now on is at least
@@ -125,19 +131,25 @@ private:
     std::uint32_t Along(const Sized& sized) const {
         return transposed ? sized.width : sized.height;
     }
-    int ClassOf(std::uint32_t across) const;
-    std::uint8_t RankOf(std::uint32_t along) const;
+    // The classes and ranks of one way of summarising.
+    struct Scales {
+        SizeScale<16> classes;
+        SizeScale<255> ranks;
+    };
+    static int ClassOf(const Scales& scales, std::uint32_t across);
+    static std::uint8_t RankOf(const Scales& scales, std::uint32_t along);
     // The one way into the index: `leaf` becomes an entry with no links, its
     // own class and rank and `priority`; the caller links and summarises.
     void MakeEntry(PackNode& leaf, std::uint32_t priority) const;
     static std::uint32_t HashedPosition(const PackNode& leaf);
-    // The summary of `node` from its own size and its treap children's.
+    // The summaries of `node` from its own size and its treap children's.
     Summary Summarised(const PackNode& node) const;
+    Summary CrossSummarised(const PackNode& node) const;
     // Summarises `node`; false when its summary did not change.
     bool Summarise(PackNode& node) const;
     // Summarises `node` and its treap ancestors until one is unchanged.
     void SummariseUpwards(PackNode* node) const;
-    template <bool kExactAlong>
+    template <bool kExactAlong, bool kCrossed>
     PackNode* Find(const PackRect& rect) const;
     // Points the link that led from `up` to `from` (the top when `up` is
     // null) at `to`.
@@ -162,6 +174,8 @@ private:
     // The summaries hold sides along exactly, 32 bits each, for at most four
     // classes; otherwise ranks, a byte each.
     bool exactAlong = false;
-    SizeScale<16> classes;
-    SizeScale<255> ranks;
+    // The summaries with the sides swapped are kept.
+    bool crossed = false;
+    Scales scales;
+    Scales crossScales;
 };
