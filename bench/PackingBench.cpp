@@ -405,7 +405,8 @@ void RegisterFamilies() {
 
 // The console table, then per list size the ratio PackRects / stb_rect_pack
 // and, per packer and family, the growth exponent: the least-squares slope
-// of log(time) over log(N). With --benchmark_repetitions, from the medians.
+// of log(time) over log(N), from the thread's processor time (the cold calls'
+// own clock). With --benchmark_repetitions, from the medians.
 class GrowthReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -424,7 +425,10 @@ public:
             const auto count = static_cast<long>(rects->second.value);
             auto& series = times[packer];
             if (median || series.count(count) == 0) {
-                series[count] = run.GetAdjustedRealTime();
+                // The processor time of the packing thread, as the machine is
+                // shared; the cold calls time themselves by the clock.
+                series[count] = packer.find("Cold") != std::string::npos ? run.GetAdjustedRealTime()
+                                                                         : run.GetAdjustedCPUTime();
             }
         }
     }

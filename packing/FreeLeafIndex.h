@@ -11,26 +11,30 @@ class PackNode;
 // The free leaves of one packing tree, in the order in which the plain
 // depth-first walk meets them, as a balanced search tree (a treap threaded
 // through the nodes themselves) whose entries summarise the free space below
-// them: per class of one side (the one of fewer distinct sizes in the list,
-// "across"), the largest other side ("along") among the leaves at least that
-// wide. The search goes down into a subtree only where its summary allows a
-// leaf that holds the rectangle, first subtree first, so the leaf it finds
-// is the one the walk would find.
+// them: per class of one side (the side of fewer distinct sizes in the list,
+// "across"), the largest other side ("along") among the leaves whose side
+// across reaches that class. The search goes down into a subtree only where
+// its summary allows a leaf that holds the rectangle, first subtree first,
+// so the leaf it finds is the one the walk would find.
 //
-// The cost of an insert, with F free leaves. The treap's shape is that of
+// The cost of an insert, with F free leaves. The treap has the shape of
 // random priorities (hashed positions), so its depth is O(log F) expected,
-// and an update walks one path: O(log F). The search costs the depth too
+// and an update walks one path up: O(log F). The search costs the depth too
 // when the summaries are exact for the sizes looked for, that is when a
 // subtree's summary allows a rectangle only if one of its leaves holds it:
-// then every subtree entered holds the leaf found, and the search never
+// every subtree entered then holds the leaf found, and the search never
 // backs out. They are exact when the list has at most 4 distinct sizes
-// across (kept exactly, 4 x 32 bits), or at most 16 across and 255 along
-// (kept as their ranks, a byte each): the classes and ranks are then the
-// list's own sizes, and a size of the list reaches a class or rank exactly
-// when a leaf's size is at least as large. A list with more distinct sizes
-// in both sides is summarised at every so many of its sizes; a summary can
-// then overstate, and the search backs out of a subtree whose leaves are
-// near misses, each leaf of the treap visited at most twice: O(F).
+// across (the sides along kept whole, 32 bits for each class), or at most
+// 16 across and 255 along (kept as ranks, a byte each): the classes and
+// ranks are then the list's own sizes, so a size of the list reaches a class
+// or rank exactly when a leaf's side is at least as large. A list with more
+// distinct sizes in both sides is summarised at every so many of them, and a
+// second summary with the sides' roles swapped goes with the first: a
+// subtree is entered only when one of its leaves is within a step of the
+// rectangle in both sides, or two of its leaves each pass one summary. There
+// the search can still back out of subtrees of near misses, and the bound
+// is only that of visiting each treap node at most twice, O(F); the
+// benchmark's families measure what it costs in practice.
 //
 // Free space too small for the smallest rectangle promised is left out. A
 // leaf whose split failed half-way stays in the index but is never offered.
@@ -64,7 +68,7 @@ public:
         std::uint32_t priority = 0;
         // Per class c, the largest side along of the leaves in this treap
         // subtree whose side across reaches class c, or 0: as ranks, a byte
-        // per class, or exact, 32 bits for each of the first four classes.
+        // per class, or whole, 32 bits for each of the first four classes.
         // A subtree is skipped only when this rules it out.
         Summary summary{};
         // Where those are not exact, the same with the sides' roles

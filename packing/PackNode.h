@@ -27,11 +27,13 @@ public:
     // returns false and leaves `rect` untouched when none can, or when it is
     // empty (width or height 0). A leaf is split only once the rectangle is
     // known to fit, adding 2 or 4 nodes. On the root of a tree whose free
-    // leaves are indexed it costs about log(free leaves) steps; otherwise
-    // the plain walk of this subtree. Positions are computed modulo 2^32, so
-    // regions must lie within 0 to 2^31 - 1. A root's geometry may be set
-    // until it is split; children are made by Insert only. Node allocation
-    // may throw std::bad_alloc; the tree stays sound then.
+    // leaves are indexed it costs what FreeLeafIndex states (about
+    // log(free leaves) steps); otherwise the plain walk of this subtree.
+    // Positions are computed modulo 2^32, so regions must lie within 0 to
+    // 2^31 - 1. A root's geometry may be set until it is split; an insert
+    // below the root needs the parent links that Insert sets on the children
+    // it makes. Node allocation may throw std::bad_alloc; the tree stays
+    // sound then.
     bool Insert(PackRect& rect);
 
     std::uint32_t width = 1;
@@ -65,8 +67,8 @@ private:
     // The index of this node's tree, or null; found at the root.
     FreeLeafIndex* TreeIndex() const;
 
-    // Its tail padding holds `used`, so that a node is 88 bytes on a 64-bit
-    // system (64 on a 32-bit one): the packing's memory traffic, in the
+    // Its tail padding holds `used`, so that a node is 104 bytes on a 64-bit
+    // system (80 on a 32-bit one): the packing's memory traffic, in the
     // searches, the heap and the freeing walk, is mostly its nodes.
     [[no_unique_address]] FreeLeafIndex::Entry freeEntry;
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "FreeLeafIndex.h"
 #include "GenerationSequence.h"
+#include "PackNode.h"
 #include "Packing.h"
 #include "PackingOracle.h"
 
@@ -122,6 +124,66 @@ TEST(HostileListTest, RandomMixturesSameAsReference) {
         if (HasFailure()) {
             return;
         }
+    }
+}
+
+// Lists of many shapes, each summarised its own way (by the side of fewer
+// sizes, exactly or not, by table or by search), against the plain walk.
+TEST(HostileListTest, EveryWayOfSummarisingSameAsReference) {
+    struct ShapeCase {
+        const char* name;
+        // Draws a width and a height.
+        std::uint32_t (*width)(std::mt19937&);
+        std::uint32_t (*height)(std::mt19937&);
+        std::uint32_t side;
+        bool exact;
+    };
+    const auto pick = [](std::mt19937& random, std::initializer_list<std::uint32_t> sizes) {
+        return sizes.begin()[random() % sizes.size()];
+    };
+    static const auto kPick = pick;
+    const ShapeCase cases[] = {
+        {"four widths, heights of any size",
+         [](std::mt19937& r) { return kPick(r, {5, 9, 300, 70000}); },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 1000000); }, 2000000,
+         true},
+        {"wide and thin: three heights",
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 0x7FFFFFFF); },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 3); }, 0x7FFFFFFF,
+         true},
+        {"sixteen widths, 255 heights",
+         [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 16) * 5; },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 255); }, 3000, true},
+        {"seventeen widths and heights",
+         [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 17) * 5; },
+         [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 17) * 5; }, 2000,
+         false},
+        {"sides 1 to 2000",
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); }, 60000,
+         false},
+        {"sizes about 4096, tabled and searched",
+         [](std::mt19937& r) { return 4000 + static_cast<std::uint32_t>(r() % 200); },
+         [](std::mt19937& r) { return 4090 + static_cast<std::uint32_t>(r() % 12); }, 200000,
+         true},
+        {"too many large sizes to keep",
+         [](std::mt19937& r) { return 4096 + static_cast<std::uint32_t>(r() % 100000000); },
+         [](std::mt19937& r) { return 4096 + static_cast<std::uint32_t>(r() % 100000000); },
+         0x7FFFFFFF, false},
+    };
+    std::mt19937 random(11);
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackRectList list(1500);
+        for (PackRect& rect : list) {
+            const std::uint32_t width = c.width(random);
+            rect = {width, c.height(random), 0, 0};
+        }
+        PackNode root;
+        FreeLeafIndex index(root);
+        index.SetSmallestInsert(list);
+        EXPECT_EQ(index.SummariesExact(), c.exact);
+        ExpectSameAsReference(list, c.side);
     }
 }
 
