@@ -1,5 +1,3 @@
-#include "FreeLeafIndex.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>

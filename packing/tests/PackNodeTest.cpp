@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "FreeLeafIndex.h"
 #include "PackingOracle.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "FreeLeafIndex.h"
 #include "GenerationSequence.h"
 #include "PackNode.h"
 #include "Packing.h"
