@@ -134,10 +134,14 @@ bool PackNode::Insert(PackRect& rect) {
 
 FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
     root.link = reinterpret_cast<std::uintptr_t>(this) | 1;
-    SetSmallestInsert(0, 0);
 }
 
 void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
+    SetFixedScales(width, height);
+    Tabulate(std::max(width, height));
+}
+
+void FreeLeafIndex::SetFixedScales(std::uint32_t width, std::uint32_t height) {
     transposed = false;
     exactAlong = false;
     crossed = false;
@@ -145,6 +149,22 @@ void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height)
     smallestAlong = height;
     scales.classes.SetLogarithmic();
     scales.ranks.SetLogarithmic();
+    scalesSet = true;
+}
+
+void FreeLeafIndex::Tabulate(std::uint32_t largest) {
+    // A leaf is never larger than the root, nor a rectangle looked for that
+    // keeps the promise larger than the largest of the list.
+    const std::uint32_t end = std::max({root.width, root.height, largest});
+    const std::uint32_t upTo = end < 0xFFFFFFFF ? end + 1 : end;
+    scales.classes.Tabulate(upTo);
+    if (!exactAlong) {
+        scales.ranks.Tabulate(upTo);
+    }
+    if (crossed) {
+        crossScales.classes.Tabulate(upTo);
+        crossScales.ranks.Tabulate(upTo);
+    }
 }
 
 void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
@@ -165,23 +185,23 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
             largestHeight = std::max(largestHeight, rect.height);
         }
     }
-    SetSmallestInsert(smallestWidth, smallestHeight);
     if (largestWidth == 0) {
+        SetSmallestInsert(smallestWidth, smallestHeight);
         return;
     }
+    scalesSet = true;
+    crossed = false;
     // Classes of the side with fewer sizes; one with more than can be kept
     // counts as having the most.
-    const auto sizes = [](const DistinctSizes& side) {
-        return side.Complete() ? side.Count() : 1 << 30;
-    };
-    transposed = sizes(heights) < sizes(widths);
+    const int widthSizes = widths.Complete() ? widths.Count() : 1 << 30;
+    const int heightSizes = heights.Complete() ? heights.Count() : 1 << 30;
+    transposed = heightSizes < widthSizes;
+    smallestAcross = transposed ? smallestHeight : smallestWidth;
+    smallestAlong = transposed ? smallestWidth : smallestHeight;
     const DistinctSizes& across = transposed ? heights : widths;
     const DistinctSizes& along = transposed ? widths : heights;
     const std::uint32_t largestAcross = transposed ? largestHeight : largestWidth;
     const std::uint32_t largestAlong = transposed ? largestWidth : largestHeight;
-    if (transposed) {
-        std::swap(smallestAcross, smallestAlong);
-    }
     const auto fit = [](auto& scale, const DistinctSizes& sizes, std::uint32_t smallest,
                         std::uint32_t largest) {
         if (sizes.Complete()) {
@@ -192,15 +212,20 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     };
     fit(scales.classes, across, smallestAcross, largestAcross);
     exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
-    if (exactAlong) {
-        return;
+    if (!exactAlong) {
+        fit(scales.ranks, along, smallestAlong, largestAlong);
+        // With at most two sizes to a class across and exact ranks along, a
+        // near miss is one size step short, and the second summary would
+        // cost more than it spares.
+        crossed = !SummariesExact() &&
+                  !(std::min(widthSizes, heightSizes) <= 2 * decltype(scales.classes)::kMaxBounds &&
+                    scales.ranks.Exact());
     }
-    fit(scales.ranks, along, smallestAlong, largestAlong);
-    crossed = !SummariesExact();
     if (crossed) {
         fit(crossScales.classes, along, smallestAlong, largestAlong);
         fit(crossScales.ranks, across, smallestAcross, largestAcross);
     }
+    Tabulate(std::max(largestAcross, largestAlong));
 }
 
 bool FreeLeafIndex::SummariesExact() const {
@@ -500,6 +525,9 @@ void FreeLeafIndex::Remove(PackNode& leaf) {
 }
 
 void FreeLeafIndex::Reset() {
+    if (!scalesSet) {
+        SetSmallestInsert(0, 0);
+    }
     if (!root.used && CanHoldSmallest(root)) {
         MakeEntry(root, HashedPosition(root));
         Summarise(root);

@@ -147,6 +147,10 @@ private:
         SizeScale<16> classes;
         SizeScale<255> ranks;
     };
+    // The promise of width x height, on the fixed scales, not yet tabled.
+    void SetFixedScales(std::uint32_t width, std::uint32_t height);
+    // Maps the sizes up to the root's and `largest` by table.
+    void Tabulate(std::uint32_t largest);
     static int ClassOf(const Scales& scales, std::uint32_t across);
     static std::uint8_t RankOf(const Scales& scales, std::uint32_t along);
     // The one way into the index: `leaf` becomes an entry with no links, its
@@ -187,6 +191,8 @@ private:
     bool exactAlong = false;
     // The summaries with the sides swapped are kept.
     bool crossed = false;
+    // A promise was made; until then, the first insert makes none.
+    bool scalesSet = false;
     Scales scales;
     Scales crossScales;
 };

@@ -22,7 +22,8 @@ public:
 
     // The number of bounds at or below `size`: 0 below the first.
     int Reached(std::uint32_t size) const {
-        if (size < kTabled) {
+        // The second test, never false, shows the compiler the table's end.
+        if (size < tabled && size < kMaxTabled) {
             return table[size];
         }
         return static_cast<int>(std::upper_bound(bounds.begin(), bounds.begin() + count, size) -
@@ -42,7 +43,6 @@ public:
         exact = sizes.Complete() && n <= kBounds;
         count = 0;
         if (n == 0) {
-            Tabulate();
             return;
         }
         int rank = 0;
@@ -53,7 +53,6 @@ public:
             }
             ++rank;
         });
-        Tabulate();
     }
 
     // A fixed scale for sizes not known ahead: exact below 32, then eight
@@ -69,7 +68,6 @@ public:
             }
         }
         exact = false;
-        Tabulate();
     }
 
     // Bounds spread evenly over the logarithm of `smallest` to `largest`,
@@ -85,27 +83,32 @@ public:
                 bounds[count++] = size;
             }
         }
-        Tabulate();
     }
 
-private:
-    // Sizes below this are mapped by table, the others by a binary search.
-    static constexpr std::uint32_t kTabled = 4096;
-
-    void Tabulate() {
+    // Maps the sizes below `end` (at most 4096) by a table from now on, the
+    // others by a binary search: for sizes that come often, after the
+    // bounds are set.
+    void Tabulate(std::uint32_t end) {
+        tabled = std::min(end, kMaxTabled);
         std::uint32_t size = 0;
-        for (int reached = 0; reached <= count && size < kTabled; ++reached) {
-            const std::uint32_t end = reached == count ? kTabled : std::min(bounds[reached], kTabled);
-            std::fill(table.begin() + size, table.begin() + std::max(size, end),
+        for (int reached = 0; reached <= count && size < tabled; ++reached) {
+            const std::uint32_t upTo = reached == count ? tabled : std::min(bounds[reached], tabled);
+            std::fill(table.begin() + size, table.begin() + std::max(size, upTo),
                       static_cast<std::uint8_t>(reached));
-            size = std::max(size, end);
+            size = std::max(size, upTo);
         }
     }
 
-    std::array<std::uint32_t, kBounds> bounds{};
+private:
+    static constexpr std::uint32_t kMaxTabled = 4096;
+
+    // Only the first `count` bounds and `tabled` entries mean anything, so
+    // neither is cleared: a packing sets up its scales every call.
+    std::array<std::uint32_t, kBounds> bounds;
     int count = 0;
     bool exact = false;
-    std::array<std::uint8_t, kTabled> table{};
+    std::uint32_t tabled = 0;
+    std::array<std::uint8_t, kMaxTabled> table;
 };
 
 // The distinct sizes of one dimension of a list, ascending, as long as there
@@ -161,7 +164,8 @@ public:
 private:
     static constexpr std::uint32_t kMapped = 4096;
     std::array<std::uint64_t, kMapped / 64> small{};
-    std::array<std::uint32_t, kKept> large{};
+    // Only the first `largeCount` mean anything.
+    std::array<std::uint32_t, kKept> large;
     int largeCount = 0;
     bool tooMany = false;
 };

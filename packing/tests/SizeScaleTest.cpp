@@ -38,19 +38,25 @@ TEST(SizeScaleTest, FewSizesAreEachABound) {
     const DistinctSizes sizes = Sizes({70000, 4, 4095, 9, 4096, 9, 5000});
     ASSERT_TRUE(sizes.Complete());
     ASSERT_EQ(sizes.Count(), 6);
-    SizeScale<16> scale;
-    scale.Set(sizes);
-    EXPECT_TRUE(scale.Exact());
-    EXPECT_EQ(scale.Count(), 6);
+    SizeScale<16> searched;
+    searched.Set(sizes);
+    EXPECT_TRUE(searched.Exact());
+    EXPECT_EQ(searched.Count(), 6);
+    // The same by table, as far as it goes.
+    SizeScale<16> tabled = searched;
+    tabled.Tabulate(100000);
     struct Reach {
         std::uint32_t size;
         int reached;
     };
-    for (const Reach r : {Reach{3, 0}, {4, 1}, {8, 1}, {9, 2}, {4094, 2}, {4095, 3}, {4096, 4},
-                          {4999, 4}, {5000, 5}, {69999, 5}, {70000, 6}, {0xFFFFFFFF, 6}}) {
-        EXPECT_EQ(scale.Reached(r.size), r.reached) << r.size;
+    for (const SizeScale<16>* scale : {&searched, &tabled}) {
+        for (const Reach r : {Reach{0, 0}, {3, 0}, {4, 1}, {8, 1}, {9, 2}, {4094, 2}, {4095, 3},
+                              {4096, 4}, {4999, 4}, {5000, 5}, {69999, 5}, {70000, 6},
+                              {0xFFFFFFFF, 6}}) {
+            EXPECT_EQ(scale->Reached(r.size), r.reached) << r.size;
+        }
+        ExpectNeverDecreases(*scale);
     }
-    ExpectNeverDecreases(scale);
 }
 
 TEST(SizeScaleTest, MoreSizesThanBoundsTakeEverySoMany) {
@@ -60,6 +66,7 @@ TEST(SizeScaleTest, MoreSizesThanBoundsTakeEverySoMany) {
     }
     SizeScale<16> scale;
     scale.Set(sizes);
+    scale.Tabulate(30);
     EXPECT_FALSE(scale.Exact());
     EXPECT_EQ(scale.Count(), 16);
     // Every second size, from the smallest.
@@ -94,10 +101,12 @@ TEST(SizeScaleTest, LargeSizesBeyondWhatIsKeptAreCounted) {
 TEST(SizeScaleTest, FixedScalesNeverDecrease) {
     SizeScale<16> classes;
     classes.SetLogarithmic();
+    classes.Tabulate(4096);
     EXPECT_FALSE(classes.Exact());
     ExpectNeverDecreases(classes);
     SizeScale<255> ranks;
     ranks.SetLogarithmic();
+    ranks.Tabulate(34);
     // Exact below 32, then eight to a doubling.
     EXPECT_EQ(ranks.Reached(31), 31);
     EXPECT_EQ(ranks.Reached(32), 32);
