@@ -145,6 +145,8 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem) 
         problem = reason != nullptr ? reason : "it is no image";
         return false;
     }
+    // The file's bytes go before its pixels are copied.
+    std::string().swap(bytes);
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
     try {

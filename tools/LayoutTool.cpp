@@ -17,7 +17,12 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "AtlasJson.h"
+#include "AtlasWriter.h"
 #include "GenerationSequence.h"
+#include "ImageFiles.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
 #include "Packing.h"
@@ -41,12 +46,16 @@ constexpr std::uint32_t kMaxGenerations = 100000;
 constexpr std::uint32_t kMaxGifFrames = 1000;
 constexpr std::uint32_t kDefaultGifFrames = 10;
 constexpr int kFrameDelay = 100;  // hundredths of a second: the program's timer
-// A PNG holds 3 bytes a pixel in memory while it is encoded; a GIF frame is
-// painted, compared with the last and encoded once per rectangle.
-constexpr std::uint32_t kMaxPngSide = 4096;
+// A PNG or atlas is painted and written a band of rows at a time, but a
+// picture larger than this is more than a viewer or a game takes.
+constexpr std::uint32_t kMaxPngSide = 16384;
+// A GIF frame is painted whole and compared with the last; an unfolding of
+// a larger sheet is scaled down to this.
 constexpr std::uint32_t kMaxGifSide = 1024;
-// One frame per rectangle tried.
-constexpr std::uint32_t kMaxUnfoldFrames = 5000;
+// An unfolding lasts at most about 10 seconds: frames of several placements
+// each for a long list, at most this many at the shortest delay and then
+// the last frame's second.
+constexpr std::size_t kMaxUnfoldFrames = 450;
 constexpr std::size_t kShownBadLines = 20;
 constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 // A list's rows say where each rectangle came from and where it went.
@@ -60,7 +69,9 @@ constexpr std::string_view kUsage =
     "       morvane-layout --gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]\n"
     "       morvane-layout --input FILE [--side S|auto|--sheet WxH] [--padding P]\n"
     "                      [--sheets N|all] [--csv|--json|--png FILE|--svg FILE|\n"
-    "                      --gif FILE --unfold] [--step K] [--leaves]\n"
+    "                      --gif FILE --unfold] [--step K] [--leaves] [--borders]\n"
+    "       morvane-layout --images PATH... [--side S|auto|--sheet WxH] [--padding P]\n"
+    "                      [--atlas FILE.png [--json]]\n"
     "       morvane-layout --help | --version\n";
 constexpr std::string_view kHelp =
     "Prints or paints the generations that Morvane shows, in its own order of draws,\n"
@@ -75,13 +86,22 @@ constexpr std::string_view kHelp =
     "  --png FILE       paint generation N (--generation N, 1 to 100000, default 1)\n"
     "  --svg FILE       the same picture as SVG\n"
     "  --gif FILE       write generations 1 to N as an animated GIF, one a second\n"
-    "  --unfold         with --gif: one frame per rectangle of one generation or list\n"
+    "  --unfold         with --gif: the packing placement by placement (misfits add no\n"
+    "                   frame), in at most about 10 seconds\n"
     "  --input FILE     pack the list in FILE (- for stdin): one WxH or WxHxN a line,\n"
     "                   each with an optional NAME after it, # comments; at most\n"
     "                   100000 rectangles, sides 1 to 2147483647\n"
-    "  --side S         the square's side for --input (1 to 2147483647, default 512;\n"
-    "                   at most 4096 with --png, 1024 with --gif); auto: the smallest\n"
-    "                   square that places the whole list\n"
+    "  --images PATH... pack images instead of a list: each file (any name) and every\n"
+    "                   image in each folder, searched deep (.png .jpg .jpeg .jpe .bmp\n"
+    "                   .gif .tga .psd .hdr .pic .pnm .ppm .pgm), one rectangle of its\n"
+    "                   pixel size each, named by its path in the folder, or as given\n"
+    "  --atlas FILE.png with --images: the packed sheet of the images' own pixels, RGBA,\n"
+    "                   transparent where no image is; with --json, the atlas's JSON\n"
+    "                   description (frames keyed by name) on stdout\n"
+    "  --side S         the square's side for --input or --images (1 to 2147483647,\n"
+    "                   default 512; at most 16384 with --png and --atlas; a --gif\n"
+    "                   unfolding of more than 1024 is scaled down to 1024, nearest\n"
+    "                   pixel); auto: the smallest square that places the whole list\n"
     "  --sheet WxH      pack into a W x H sheet instead of a square\n"
     "  --padding P      keep P pixels between rectangles and from the sheet's edge\n"
     "  --sheets N|all   carry the misfits of each sheet to a next one, up to N sheets\n"
@@ -90,10 +110,13 @@ constexpr std::string_view kHelp =
     "                   (0 to the list's length)\n"
     "  --leaves         also the free leaves of the tree: outlined in pictures, listed\n"
     "                   in text and JSON\n"
+    "  --borders        outline each rectangle of a picture in a darker shade of its\n"
+    "                   colour, so that neighbours of one colour stay apart\n"
     "  --help           show this and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Options take their value as --option VALUE or --option=VALUE, each at most once.\n"
+    "Options take their value as --option VALUE or --option=VALUE, each at most once;\n"
+    "--images takes every word after it up to the next that starts with --.\n"
 #ifndef _WIN32
     "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
 #endif
@@ -116,8 +139,9 @@ struct BadInput {
 };
 
 // What an option takes after it. A file is one to write, which may not be
-// "-"; a value is a number or the list to read, where "-" is standard input.
-enum class Takes { Nothing, Value, File };
+// "-"; a value is a number or the list to read, where "-" is standard input;
+// values are one or more words up to the next option.
+enum class Takes { Nothing, Value, File, Values };
 
 struct KnownOption {
     std::string_view name;
@@ -143,6 +167,9 @@ constexpr KnownOption kOptions[] = {
     {"--sheets", Takes::Value},
     {"--step", Takes::Value},
     {"--leaves", Takes::Nothing},
+    {"--images", Takes::Values},
+    {"--atlas", Takes::File},
+    {"--borders", Takes::Nothing},
     {"--help", Takes::Nothing},
     {"--version", Takes::Nothing},
 };
@@ -188,10 +215,18 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
             }
         } else if (equals != std::string_view::npos) {
             value = std::string(word.substr(equals + 1));
-        } else if (i + 1 < argc) {
+        } else if (i + 1 < argc &&
+                   (known->takes != Takes::Values || std::string_view(argv[i + 1]).rfind("--", 0) != 0)) {
             value = argv[++i];
         } else {
             throw BadInput{std::string(name) + " needs a value"};
+        }
+        if (known->takes == Takes::Values) {
+            // The words are kept apart by NUL, which no path holds.
+            while (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
+                value += '\0';
+                value += argv[++i];
+            }
         }
         // "-" would mean standard output to many; a file of that name is
         // what nobody wants.
@@ -253,9 +288,14 @@ struct Options {
     // that is known, and then the step.
     std::optional<std::string> listStep;
     bool leaves = false;
+    std::vector<std::string> images;
+    std::optional<std::string> atlas;
+    bool borders = false;
 
     // One packing shown: a picture, JSON or an unfolding.
     bool OneView() const { return png || svg || json || unfold; }
+    // A list of one's own, read from a file or made of images.
+    bool OwnList() const { return input || !images.empty(); }
 };
 
 // The largest sheet side a picture takes, and why, for the option's message.
@@ -264,13 +304,13 @@ struct PictureLimit {
     std::string why;
 };
 
+// A --gif unfolding of a larger sheet is scaled down to fit its frame.
 PictureLimit PictureLimitOf(const Options& options) {
     if (options.png) {
-        return {kMaxPngSide, " with --png, whose pixels are held in memory (--svg draws any side)"};
+        return {kMaxPngSide, " with --png (--svg draws any side)"};
     }
-    if (options.gif) {
-        return {kMaxGifSide,
-                " with --gif, whose frames are painted one by one (--svg draws any side)"};
+    if (options.atlas) {
+        return {kMaxPngSide, " with --atlas"};
     }
     return {};
 }
@@ -302,23 +342,54 @@ Options ParseOptions(int argc, const char* const* argv) {
     options.unfold = given.Has("--unfold");
     options.input = given.Value("--input");
     options.leaves = given.Has("--leaves");
+    options.atlas = given.Value("--atlas");
+    options.borders = given.Has("--borders");
+    if (const auto words = given.Value("--images")) {
+        if (options.input) {
+            throw BadInput{"--images does not go with --input"};
+        }
+        for (std::size_t start = 0;;) {
+            const std::size_t end = words->find('\0', start);
+            options.images.push_back(words->substr(start, end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    if (options.atlas) {
+        if (options.images.empty()) {
+            throw BadInput{"--atlas goes with --images: its pixels are the images'"};
+        }
+        for (const char* other : {"--csv", "--png", "--svg", "--gif", "--step", "--leaves"}) {
+            if (given.Has(other)) {
+                throw BadInput{std::string(other) + " does not go with --atlas"};
+            }
+        }
+    }
+    if (options.borders && !options.png && !options.svg && !options.gif) {
+        throw BadInput{"--borders goes with --png, --svg or --gif"};
+    }
     if (options.unfold && !options.gif) {
         throw BadInput{"--unfold goes with --gif"};
     }
-    if (options.input) {
+    if (options.OwnList()) {
+        const char* list = options.input ? "--input" : "--images";
         for (const char* generated : {"--seed", "--generation", "--generations"}) {
             if (given.Has(generated)) {
-                throw BadInput{std::string(generated) + " does not go with --input"};
+                throw BadInput{std::string(generated) + " does not go with " + list};
             }
         }
         if (options.gif && !options.unfold) {
-            throw BadInput{"--gif with --input needs --unfold: a list is one packing"};
+            throw BadInput{"--gif with " + std::string(list) +
+                           " needs --unfold: a list is one packing"};
         }
     } else {
         for (const char* listOnly : {"--side", "--sheet", "--padding", "--sheets"}) {
             if (given.Has(listOnly)) {
                 throw BadInput{std::string(listOnly) +
-                               " goes with --input: generations are packed into 512 x 512"};
+                               " goes with --input or --images: generations are packed into "
+                               "512 x 512"};
             }
         }
     }
@@ -390,7 +461,7 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
     if (const auto text = given.Value("--step")) {
         // A list's range is known once it is read.
-        if (options.input) {
+        if (options.OwnList()) {
             options.listStep = *text;
         } else {
             options.step = NumberIn("--step", *text, 0, kRectsPerGeneration,
@@ -424,12 +495,13 @@ LayoutView GenerationView(const GenerationSequence& sequence, const Options& opt
     return view;
 }
 
-RenderView PictureOf(const LayoutView& view) {
+RenderView PictureOf(const LayoutView& view, const Options& options) {
     RenderView picture;
     picture.side = view.shape.width;
     picture.height = view.shape.height;
     picture.drawn = view.step;
     picture.outlines = view.hasLeaves ? &view.leaves : nullptr;
+    picture.borders = options.borders;
     return picture;
 }
 
@@ -669,17 +741,15 @@ int WritePicture(const Options& options, const LayoutView& view, std::ostream& e
                  std::size_t sheet = 1, ProgressLine* progress = nullptr,
                  const RectList* list = nullptr) {
     std::string error;
-    const RenderView picture = PictureOf(view);
+    const RenderView picture = PictureOf(view, options);
     std::vector<std::string> titles;
     if (options.svg && list != nullptr) {
         titles = TitlesOf(view, *list);
     }
     const bool written =
         options.png
-            ? WritePng(SheetFileName(*options.png, sheet),
-                       RenderGeneration(view.rects, view.colourOffset, picture),
-                       static_cast<int>(picture.SheetWidth()),
-                       static_cast<int>(picture.SheetHeight()), &error)
+            ? WritePicturePng(SheetFileName(*options.png, sheet), view.rects, view.colourOffset,
+                              picture, &error)
             : WriteSvg(SheetFileName(*options.svg, sheet), view.rects, view.colourOffset, picture,
                        &error, list != nullptr ? &titles : nullptr);
     if (!written && progress != nullptr) {
@@ -722,19 +792,22 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     return WriteText(out, err, text.str());
 }
 
-// One frame per rectangle tried, up to the view's step; one of the empty
-// square when none is.
+// The frames of UnfoldSteps, up to the view's step; a sheet larger than a
+// GIF frame may be is scaled down to fit, nearest pixel.
 int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err,
                    ProgressLine* progress = nullptr) {
 #ifdef MORVANE_HAVE_GIF
-    const std::size_t frames = std::max<std::size_t>(view.step, 1);
-    const int delay = UnfoldFrameDelay(frames);
-    GifWriter gif(*options.gif, static_cast<int>(view.shape.width),
-                  static_cast<int>(view.shape.height), delay);
+    // The tries up to the step are those of the whole packing.
+    const std::vector<std::size_t> steps = UnfoldSteps(view.rects, view.step);
+    const int delay = UnfoldFrameDelay(steps.size());
+    const RenderView fitted = FitPicture(PictureOf(view, options), kMaxGifSide);
+    GifWriter gif(*options.gif, static_cast<int>(fitted.PictureWidth()),
+                  static_cast<int>(fitted.PictureHeight()), delay, options.borders);
     LayoutView frame = view;
     std::vector<std::uint32_t> everything(view.sizes.size());
     std::iota(everything.begin(), everything.end(), 0u);
-    for (std::size_t k = view.step == 0 ? 0 : 1; k <= view.step && gif.Error().empty(); ++k) {
+    for (std::size_t n = 0; n < steps.size() && gif.Error().empty(); ++n) {
+        const std::size_t k = steps[n];
         if (view.hasLeaves) {
             // The leaves of every step need that step's tree; the sizes
             // stand in packed order already, which the packing keeps.
@@ -746,9 +819,11 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
             progress->Show("frame " + std::to_string(k) + " of " + std::to_string(view.step));
         }
         frame.step = k;
-        gif.AddChangedFrame(RenderGenerationIndices(frame.rects, frame.colourOffset,
-                                                    PictureOf(frame)),
-                            k == view.step ? kLastUnfoldDelay : delay);
+        RenderView picture = PictureOf(frame, options);
+        picture.pictureWidth = fitted.pictureWidth;
+        picture.pictureHeight = fitted.pictureHeight;
+        gif.AddChangedFrame(RenderGenerationIndices(frame.rects, frame.colourOffset, picture),
+                            n + 1 == steps.size() ? kLastUnfoldDelay : delay);
     }
     if (progress != nullptr) {
         progress->Clear();
@@ -771,14 +846,15 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
 #ifdef MORVANE_HAVE_GIF
     const std::uint32_t frames = options.generations.value_or(kDefaultGifFrames);
     ProgressLine progress(err, terminal.errIsTerminal, frames, terminal.now);
-    GifWriter gif(*options.gif, kRenderSide, kRenderSide, kFrameDelay);
+    GifWriter gif(*options.gif, kRenderSide, kRenderSide, kFrameDelay, options.borders);
     GenerationSequence sequence;
     for (std::uint32_t g = 1; g <= frames && gif.Error().empty(); ++g) {
         if (!MakeGeneration(sequence, g, options.seed)) {
             return Failed(err, progress, OutOfMemory(g));
         }
         const LayoutView view = GenerationView(sequence, options, false);
-        gif.AddFrame(RenderGenerationIndices(view.rects, view.colourOffset, PictureOf(view)));
+        gif.AddFrame(
+            RenderGenerationIndices(view.rects, view.colourOffset, PictureOf(view, options)));
         progress.Update(g);
     }
     if (!gif.Finish()) {
@@ -861,23 +937,126 @@ void ReportBadLines(std::ostream& err, const std::string& shownName,
     }
 }
 
-// A list of one's own: read, parsed, packed and shown; 2 with FILE:LINE:
-// for each bad line.
-int ShowList(const Options& options, std::ostream& out, std::ostream& err,
-             const LayoutTerminal& terminal) {
-    const std::string& name = *options.input;
-    const std::string shownName = name == "-" ? "standard input" : name;
-    std::string text, problem;
-    if (!ReadInput(name, terminal.in, text, problem)) {
-        err << "morvane-layout: cannot read "
-            << (name == "-" ? "" : "'") << ShownText{name == "-" ? shownName : name}
-            << (name == "-" ? "" : "'") << ": " << problem << '\n';
+// The atlas of the images, one file a sheet (named as the pictures of
+// sheets are): every image placed, or exit 2 naming those that are not;
+// then the sheets, and with --json their description on `out`, only once
+// every sheet is written: one object for one sheet, an array of them for
+// several.
+int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images,
+                    const ListLayout& layout, std::ostream& out, std::ostream& err) {
+    std::vector<std::pair<const LayoutView*, std::size_t>> misfits;
+    for (const LayoutView& sheet : layout.sheets) {
+        for (std::size_t j = 0; j < sheet.rects.size(); ++j) {
+            if (IsUnplaced(sheet.rects[j])) {
+                misfits.push_back({&sheet, j});
+            }
+        }
+    }
+    if (!misfits.empty()) {
+        const SheetShape& shape = layout.sheets.back().shape;
+        err << "morvane-layout: " << misfits.size() << " of " << images.size()
+            << " images do not fit into " << shape.width << " x " << shape.height
+            << "; nothing written (a larger --side, --side auto or --sheets places more):";
+        for (std::size_t i = 0; i < misfits.size() && i < kShownBadLines; ++i) {
+            const auto [sheet, j] = misfits[i];
+            err << "\n  " << ShownText{images[sheet->source[j]].name} << " ("
+                << sheet->sizes[j].width << "x" << sheet->sizes[j].height << ")";
+        }
+        err << (misfits.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;
     }
+    nlohmann::ordered_json descriptions = nlohmann::ordered_json::array();
+    for (const LayoutView& sheet : layout.sheets) {
+        std::vector<AtlasPiece> pieces;
+        std::vector<AtlasFrame> frames;
+        // Frames in the order of the images, not the packer's.
+        std::vector<std::size_t> order(sheet.rects.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return sheet.source[a] < sheet.source[b]; });
+        for (const std::size_t j : order) {
+            const ImageFile& image = images[sheet.source[j]];
+            const PackRect place{sheet.sizes[j].width, sheet.sizes[j].height, sheet.rects[j].x,
+                                 sheet.rects[j].y};
+            pieces.push_back({image.path, place});
+            frames.push_back({image.name, place});
+        }
+        const std::string file = SheetFileName(*options.atlas, sheet.sheet);
+        std::string problem;
+        switch (WriteAtlas(file, sheet.shape.width, sheet.shape.height, pieces, problem)) {
+        case AtlasResult::Written:
+            break;
+        case AtlasResult::BadImage:
+            err << "morvane-layout: " << ShownText{problem} << '\n';
+            return kLayoutBadInput;
+        case AtlasResult::OutputFailed:
+            return Failed(err, problem);
+        }
+        descriptions.push_back(
+            AtlasJson(frames, file, sheet.shape.width, sheet.shape.height, MORVANE_VERSION));
+    }
+    if (!options.json) {
+        return kLayoutOk;
+    }
+    // Names are bytes as found on disk: one that is no UTF-8 is shown with
+    // U+FFFD, as the list JSON shows names, rather than refused.
+    const nlohmann::ordered_json& shown =
+        descriptions.size() == 1 ? descriptions.front() : descriptions;
+    return WriteText(out, err,
+                     shown.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                         "\n");
+}
+
+// The list that --images makes: one rectangle per image, its line its
+// place in the order of the images, named as the image. 2 when a path or
+// an image cannot be read, or a name is taken twice.
+bool ReadImageList(const Options& options, std::vector<ImageFile>& images, RectList& list,
+                   std::ostream& err) {
+    std::string problem;
+    if (!ListImages(options.images, images, problem) || !ReadImageSizes(images, problem)) {
+        err << "morvane-layout: " << ShownText{problem} << '\n';
+        return false;
+    }
+    if (images.empty()) {
+        err << "morvane-layout: --images found no image in what it was given\n";
+        return false;
+    }
+    if (images.size() > kMaxListRects) {
+        err << "morvane-layout: --images found " << images.size() << " images, more than the "
+            << kMaxListRects << " a list may hold\n";
+        return false;
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        list.rects.push_back({images[i].width, images[i].height, 0, 0});
+        list.entryOf.push_back(static_cast<std::uint32_t>(i));
+        list.entries.push_back({i + 1, images[i].name});
+    }
+    return true;
+}
+
+// A list of one's own, read from a file (2 with FILE:LINE: for a bad
+// line) or made of images, packed and shown.
+int ShowList(const Options& options, std::ostream& out, std::ostream& err,
+             const LayoutTerminal& terminal) {
     RectList read;
-    RectListProblems bad;
-    if (!ParseRectList(text, read, bad)) {
-        ReportBadLines(err, shownName, bad);
+    std::vector<ImageFile> images;
+    std::string shownName = "images";
+    if (options.input) {
+        const std::string& name = *options.input;
+        shownName = name == "-" ? "standard input" : name;
+        std::string text, problem;
+        if (!ReadInput(name, terminal.in, text, problem)) {
+            err << "morvane-layout: cannot read "
+                << (name == "-" ? "" : "'") << ShownText{name == "-" ? shownName : name}
+                << (name == "-" ? "" : "'") << ": " << problem << '\n';
+            return kLayoutBadInput;
+        }
+        RectListProblems bad;
+        if (!ParseRectList(text, read, bad)) {
+            ReportBadLines(err, shownName, bad);
+            return kLayoutBadInput;
+        }
+    } else if (!ReadImageList(options, images, read, err)) {
         return kLayoutBadInput;
     }
     const PackRectList& list = read.rects;
@@ -887,11 +1066,6 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
                                     static_cast<std::uint32_t>(list.size()), " (the list's length)");
     }
     const std::size_t step = listOptions.step.value_or(static_cast<std::uint32_t>(list.size()));
-    if (options.unfold && step > kMaxUnfoldFrames) {
-        throw BadInput{"--unfold makes a frame per rectangle, at most " +
-                       std::to_string(kMaxUnfoldFrames) + ", not " + std::to_string(step) +
-                       " (--step K unfolds the first K)"};
-    }
     ListJob job;
     job.shape = options.sheetWidth
                     ? SheetShape{*options.sheetWidth, options.sheetHeight, options.padding}
@@ -918,6 +1092,9 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         err << "morvane-layout: the smallest side, " << layout.search->side
             << ", is more than the " << limit.most << " a picture takes" << limit.why << '\n';
         return kLayoutBadInput;
+    }
+    if (options.atlas) {
+        return WriteImageAtlas(options, images, layout, out, err);
     }
     if (options.unfold) {
         return WriteUnfolding(listOptions, layout.sheets.front(), err, &progress);
@@ -976,7 +1153,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutNoGif;
     }
 #endif
-    if (options.input) {
+    if (options.OwnList()) {
         return ShowList(options, out, err, terminal);
     }
     if (options.OneView()) {

@@ -444,10 +444,21 @@ TEST(LayoutListTest, OptionsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "l.txt", "--side", "0"}, "--side must be between 1 and 2147483647, not 0"},
         {{"--input", "l.txt", "--side", "2147483648"},
          "--side must be between 1 and 2147483647, not 2147483648"},
-        {{"--input", "l.txt", "--side", "4097", "--png", "a.png"},
-         "--side must be between 1 and 4096 with --png"},
-        {{"--input", "l.txt", "--side", "1025", "--gif", "a.gif", "--unfold"},
-         "--side must be between 1 and 1024 with --gif"},
+        {{"--input", "l.txt", "--side", "16385", "--png", "a.png"},
+         "--side must be between 1 and 16384 with --png"},
+        {{"--images", "a", "--side", "16385", "--atlas", "a.png"},
+         "--side must be between 1 and 16384 with --atlas"},
+        {{"--images", "a", "--input", "l.txt"}, "--images does not go with --input"},
+        {{"--images"}, "--images needs a value"},
+        {{"--images", "--csv"}, "--images needs a value"},
+        {{"--images", "a", "b", "--seed", "1"}, "--seed does not go with --images"},
+        {{"--images", "a", "--gif", "a.gif"}, "--gif with --images needs --unfold"},
+        {{"--input", "l.txt", "--atlas", "a.png"}, "--atlas goes with --images"},
+        {{"--images", "a", "--atlas", "a.png", "--png", "b.png"}, "--png does not go with --atlas"},
+        {{"--images", "a", "--atlas", "a.png", "--step", "1"}, "--step does not go with --atlas"},
+        {{"--images", "a", "--atlas", "-"}, "--atlas needs a file name, not '-'"},
+        {{"--borders"}, "--borders goes with --png, --svg or --gif"},
+        {{"--input", "l.txt", "--json", "--borders"}, "--borders goes with --png, --svg or --gif"},
         {{"--generation", "2"}, "--generation goes with --png, --svg, --json or --gif --unfold"},
         {{"--gif", "a.gif", "--generation", "2"}, "--generation goes with --png"},
         {{"--json", "--generations", "2"}, "--generations does not go with --json"},
@@ -576,32 +587,44 @@ TEST_F(LayoutListFiles, SvgReadBackHoldsTheRectanglesAndPaintsThePng) {
 
 #ifdef MORVANE_HAVE_GIF
 
-TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
+// The tries after which a rectangle was placed, in packed order.
+std::vector<std::size_t> PlacementSteps(const PackRectList& packed, std::size_t step) {
+    std::vector<std::size_t> steps;
+    for (std::size_t i = 0; i < step; ++i) {
+        if (packed[i].width != 0) {
+            steps.push_back(i + 1);
+        }
+    }
+    return steps;
+}
+
+TEST_F(LayoutListFiles, UnfoldingShowsPlacementsOnlyThenHolds) {
     GenerationSequence sequence;
     ASSERT_TRUE(sequence.Start(1));
     const PackRectList first = sequence.Unpacked();
-    const std::string list = ListFile("6x6\n4x4\n3x3x3\n9x1\n");
-    const PackRectList listRects = {{6, 6, 0, 0}, {4, 4, 0, 0}, {3, 3, 0, 0},
-                                    {3, 3, 0, 0}, {3, 3, 0, 0}, {9, 1, 0, 0}};
+    // 9x1 finds no place in 10 x 10 after the others: no frame of its own.
+    const std::string list = ListFile("6x6\n4x4\n3x3x3\n9x1\n2x2\n");
+    const PackRectList listRects = {{6, 6, 0, 0}, {4, 4, 0, 0}, {3, 3, 0, 0}, {3, 3, 0, 0},
+                                    {3, 3, 0, 0}, {9, 1, 0, 0}, {2, 2, 0, 0}};
     const struct {
         const char* name;
         std::vector<std::string> args;
         PackRectList unpacked;
         std::uint32_t side, colourOffset;
-        std::size_t frames;
-        bool empty;  // the one frame is of the empty square
+        std::size_t step;
         bool leaves;
+        bool borders;
         int delay;
     } cases[] = {
-        // 865 frames would take 4 s at 0.46 hundredths each: the shortest
+        // 411 frames: 4 s at 0.97 hundredths a frame, and the shortest
         // delay browsers keep is 2.
         {"generation 1", {}, first, 512, 1202, 865, false, false, 2},
         {"generation 1, the first 50, leaves", {"--step", "50", "--leaves"}, first, 512, 1202, 50,
-         false, true, 8},
-        {"a list with leaves", {"--input", list, "--side", "10", "--leaves"}, listRects, 10, 0, 6,
-         false, true, 10},
-        {"a list, no step", {"--input", list, "--side", "10", "--step", "0"}, listRects, 10, 0, 1,
-         true, false, 100},
+         true, false, 8},
+        {"a list with leaves and borders", {"--input", list, "--side", "10", "--leaves", "--borders"},
+         listRects, 10, 0, 7, true, true, 10},
+        {"a list, no step", {"--input", list, "--side", "10", "--step", "0"}, listRects, 10, 0, 0,
+         false, false, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,29 +635,86 @@ TEST_F(LayoutListFiles, UnfoldingIsOneFramePerRectangleThenHeld) {
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const GifMovie movie = ReadGifMovie(path);
         ASSERT_EQ(movie.width, static_cast<int>(c.side));
-        ASSERT_EQ(movie.frames.size(), c.frames);
-        // Without leaves a step shows the first rectangles of the whole
-        // packing; leaves need the tree of that step.
         const Expected whole = Reference(c.unpacked, c.side, c.unpacked.size());
-        for (std::size_t k = 0; k < c.frames; ++k) {
+        // More than 450 placements take several a frame: 821 of generation
+        // 1 two each. The last frame shows the step itself, misfits after
+        // the last placement included; nothing placed is one frame of it.
+        const std::vector<std::size_t> placements = PlacementSteps(whole.rects, c.step);
+        const std::size_t each = (placements.size() + 449) / 450;
+        std::vector<std::size_t> steps;
+        for (std::size_t n = each; n < placements.size(); n += each) {
+            steps.push_back(placements[n - 1]);
+        }
+        steps.push_back(c.step);
+        ASSERT_EQ(movie.frames.size(), steps.size());
+        for (std::size_t k = 0; k < steps.size(); ++k) {
             SCOPED_TRACE(k);
-            const std::size_t step = c.empty ? 0 : k + 1;
-            const Expected expected = c.leaves ? Reference(c.unpacked, c.side, step) : whole;
+            // Without leaves a step shows the first rectangles of the whole
+            // packing; leaves need the tree of that step.
+            const Expected expected = c.leaves ? Reference(c.unpacked, c.side, steps[k]) : whole;
+            RenderView view = ViewOf(expected, c.side, steps[k], c.leaves);
+            view.borders = c.borders;
             ASSERT_TRUE(movie.frames[k].indices ==
-                        RenderGenerationIndices(expected.rects, c.colourOffset,
-                                                ViewOf(expected, c.side, step, c.leaves)));
-            ASSERT_EQ(movie.frames[k].delay, k + 1 == c.frames ? 100 : c.delay);
+                        RenderGenerationIndices(expected.rects, c.colourOffset, view));
+            ASSERT_EQ(movie.frames[k].delay, k + 1 == steps.size() ? 100 : c.delay);
         }
         fs::remove(path);
     }
-    // Too many frames are refused before anything is written.
-    const Result tooMany = RunLayout({"--input", "-", "--gif", PathOf("long.gif"), "--unfold"},
-                               "1x1x5001\n");
-    EXPECT_EQ(tooMany.exitCode, 2);
-    EXPECT_NE(tooMany.err.find("--unfold makes a frame per rectangle, at most 5000, not 5001"),
-              std::string::npos)
-        << tooMany.err;
-    EXPECT_FALSE(fs::exists(PathOf("long.gif")));
+}
+
+TEST_F(LayoutListFiles, LongListsUnfoldInAboutTenSecondsAndLargeSheetsScaleDown) {
+    // 3,000 rectangles into 1024 once gave a 61-second GIF; 1,000 into 2,000
+    // once was refused.
+    std::string text;
+    PackRectList unpacked;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        const std::uint32_t w = 4 + i * 7 % 37, h = 4 + i * 11 % 29;
+        text += std::to_string(w) + "x" + std::to_string(h) + "\n";
+        unpacked.push_back({w, h, 0, 0});
+    }
+    const std::string list = ListFile(text);
+    const struct {
+        const char* name;
+        std::uint32_t side;
+        std::uint32_t picture;  // the GIF's side
+    } cases[] = {
+        {"3,000 into 1024", 1024, 1024},
+        {"3,000 into 1500, scaled down", 1500, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf("long.gif");
+        const Result result = RunLayout({"--input", list, "--side", std::to_string(c.side),
+                                         "--gif", path, "--unfold"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const GifMovie movie = ReadGifMovie(path);
+        ASSERT_EQ(movie.width, static_cast<int>(c.picture));
+        ASSERT_EQ(movie.height, static_cast<int>(c.picture));
+        const Expected whole = Reference(unpacked, c.side, unpacked.size());
+        const std::vector<std::size_t> placements = PlacementSteps(whole.rects, unpacked.size());
+        ASSERT_GT(placements.size(), 450u);
+        EXPECT_LE(movie.frames.size(), 450u);
+        EXPECT_GE(movie.frames.size(), 300u);
+        int duration = 0;
+        for (const GifFrame& frame : movie.frames) {
+            duration += frame.delay;
+        }
+        EXPECT_LE(duration, 1000);
+        EXPECT_GE(duration, 400);
+        // Each frame adds placements, the same number each but for the last.
+        const std::size_t each =
+            (placements.size() + movie.frames.size() - 1) / movie.frames.size();
+        const RenderView sheet = FitPicture(ViewOf(whole, c.side, SIZE_MAX, false), c.picture);
+        for (std::size_t k = 0; k < movie.frames.size(); ++k) {
+            const std::size_t shown = std::min(placements.size(), (k + 1) * each);
+            RenderView view = sheet;
+            view.drawn = k + 1 == movie.frames.size() ? unpacked.size() : placements[shown - 1];
+            ASSERT_TRUE(movie.frames[k].indices ==
+                        RenderGenerationIndices(whole.rects, 0, view))
+                << "frame " << k;
+        }
+        fs::remove(path);
+    }
 }
 
 #endif

@@ -1,0 +1,368 @@
+// Images in, an atlas and its description out, through the whole tool, read
+// back against the sources; and pictures of real size in bounded memory.
+#include "LayoutTool.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "FolderPerTest.h"
+#include "ImageFiles.h"
+#include "ReadPng.h"
+#include "Render.h"
+#include "RunLayout.h"
+#include "TestImages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LayoutImages : public FolderPerTest {
+protected:
+    LayoutImages() : FolderPerTest("layout-images-") {}
+
+    // A source image at `name` in the test's folder; its path.
+    std::string Source(const std::string& name, TestImageFormat format, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t seed, bool alpha = false) {
+        const fs::path path = folder_ / name;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(WriteTestImage(path.string(), TestPattern(width, height, seed, alpha), format))
+            << name;
+        return path.string();
+    }
+
+    bool Exists(const std::string& name) const { return fs::exists(folder_ / name); }
+};
+
+struct SourceImage {
+    const char* name;  // in the folder "sprites", or given as a file
+    TestImageFormat format;
+    std::uint32_t width, height;
+    bool alpha;
+};
+
+TEST_F(LayoutImages, TheAtlasHoldsEveryImagesPixelsAndItsJsonSaysWhere) {
+    std::vector<SourceImage> sources = {
+        {"hero.png", TestImageFormat::Png, 40, 32, true},
+        {"tiles/grass.jpg", TestImageFormat::Jpeg, 64, 16, false},
+        {"tiles/stone.bmp", TestImageFormat::Bmp, 16, 16, false},
+        {"tiles/deep/water.tga", TestImageFormat::Tga, 30, 30, true},
+        {"ui/button.png", TestImageFormat::Png, 16, 16, true},  // the same size as stone
+        {"ui/icon.png", TestImageFormat::Png, 1, 1, false},
+    };
+    if (CanWriteTestGif()) {
+        sources.push_back({"coin.gif", TestImageFormat::Gif, 12, 12, false});
+    }
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const SourceImage& s = sources[i];
+        paths.push_back(Source("sprites/" + std::string(s.name), s.format, s.width, s.height,
+                               static_cast<std::uint32_t>(i), s.alpha));
+    }
+    // A file given by itself is named as given.
+    const std::string loose = Source("loose.png", TestImageFormat::Png, 20, 10, 99, true);
+    fs::create_directories(folder_ / "sprites" / "notes");
+    std::ofstream(folder_ / "sprites" / "notes" / "readme.txt") << "not an image";
+
+    const std::string atlas = PathOf("atlas.png");
+    const Result result = RunLayout({"--images", PathOf("sprites"), loose, "--side", "100",
+                                     "--atlas", atlas, "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.out);
+    // Frames in the order of the images: the folder's by name, then the file.
+    std::vector<std::string> expectedNames;
+    std::vector<std::string> expectedPaths;
+    {
+        std::vector<std::pair<std::string, std::string>> inFolder;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            inFolder.push_back({sources[i].name, paths[i]});
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        for (const auto& [name, path] : inFolder) {
+            expectedNames.push_back(name);
+            expectedPaths.push_back(path);
+        }
+        expectedNames.push_back(loose);
+        expectedPaths.push_back(loose);
+    }
+    ASSERT_EQ(json.size(), 2u);
+    ASSERT_TRUE(json.at("frames").is_object());
+    std::vector<std::string> names;
+    for (const auto& [name, frame] : json.at("frames").items()) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, expectedNames);
+
+    const nlohmann::ordered_json& meta = json.at("meta");
+    EXPECT_EQ(meta.size(), 6u);
+    EXPECT_EQ(meta.at("app"), "morvane-layout");
+    EXPECT_EQ(meta.at("version"), MORVANE_PROJECT_VERSION);
+    EXPECT_EQ(meta.at("image"), "atlas.png");
+    EXPECT_EQ(meta.at("format"), "RGBA8888");
+    EXPECT_EQ(meta.at("size"), (nlohmann::ordered_json{{"w", 100}, {"h", 100}}));
+    EXPECT_EQ(meta.at("scale"), "1");
+
+    RgbaImage sheet;
+    std::string problem;
+    ASSERT_TRUE(ReadImage(atlas, sheet, problem)) << problem;
+    ASSERT_EQ(sheet.width, 100u);
+    ASSERT_EQ(sheet.height, 100u);
+    std::vector<int> owner(100 * 100, -1);
+    for (std::size_t i = 0; i < expectedNames.size(); ++i) {
+        SCOPED_TRACE(expectedNames[i]);
+        const nlohmann::ordered_json& entry = json.at("frames").at(expectedNames[i]);
+        EXPECT_EQ(entry.size(), 5u);
+        RgbaImage source;
+        ASSERT_TRUE(ReadImage(expectedPaths[i], source, problem)) << problem;
+        const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
+        const nlohmann::ordered_json& frame = entry.at("frame");
+        ASSERT_EQ(frame.size(), 4u);
+        const int x = frame.at("x"), y = frame.at("y");
+        EXPECT_EQ(frame.at("w"), w);
+        EXPECT_EQ(frame.at("h"), h);
+        EXPECT_EQ(entry.at("rotated"), false);
+        EXPECT_EQ(entry.at("trimmed"), false);
+        EXPECT_EQ(entry.at("spriteSourceSize"),
+                  (nlohmann::ordered_json{{"x", 0}, {"y", 0}, {"w", w}, {"h", h}}));
+        EXPECT_EQ(entry.at("sourceSize"), (nlohmann::ordered_json{{"w", w}, {"h", h}}));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= 100 && y + h <= 100) << x << "," << y;
+        // The frame's pixels are the source's as stb_image decodes it (the
+        // JPEG's too: its own decode is what the atlas holds).
+        bool same = true;
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < w; ++column) {
+                const std::size_t at = std::size_t(y + row) * 100 + std::size_t(x + column);
+                EXPECT_EQ(owner[at], -1) << "frames overlap at " << x + column << "," << y + row;
+                owner[at] = static_cast<int>(i);
+                same = same && std::equal(&sheet.pixels[at * 4], &sheet.pixels[at * 4 + 4],
+                                          &source.pixels[(std::size_t(row) * w + column) * 4]);
+            }
+        }
+        EXPECT_TRUE(same);
+    }
+    std::size_t visible = 0;
+    for (std::size_t at = 0; at < owner.size(); ++at) {
+        visible += owner[at] == -1 && sheet.pixels[at * 4 + 3] != 0;
+    }
+    EXPECT_EQ(visible, 0u) << "pixels outside every frame are transparent";
+
+    // Without --atlas the images are a list like any other.
+    const Result text = RunLayout({"--images", PathOf("sprites"), loose, "--side", "100"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("list images, side 100: " + std::to_string(expectedNames.size()) +
+                                 " placed, 0 unplaced",
+                             0),
+              0u)
+        << text.out;
+}
+
+TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
+    // 30 x 30 and 20 x 10 with 2 pixels of padding: two a 64 x 40 sheet.
+    std::vector<std::string> sources;
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        sources.push_back(Source("s/" + std::to_string(i) + ".png", TestImageFormat::Png,
+                                 i % 2 == 0 ? 30 : 20, i % 2 == 0 ? 30 : 10, i, true));
+    }
+    const Result result = RunLayout({"--images", PathOf("s"), "--sheet", "64x40", "--padding",
+                                     "2", "--sheets", "all", "--atlas", PathOf("a.png"),
+                                     "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.out);
+    ASSERT_TRUE(json.is_array());
+    ASSERT_GE(json.size(), 2u);
+    std::set<std::string> seen;
+    for (std::size_t sheet = 0; sheet < json.size(); ++sheet) {
+        SCOPED_TRACE(sheet + 1);
+        const std::string file = sheet == 0 ? "a.png" : "a-" + std::to_string(sheet + 1) + ".png";
+        EXPECT_EQ(json[sheet].at("meta").at("image"), file);
+        EXPECT_EQ(json[sheet].at("meta").at("size"), (nlohmann::ordered_json{{"w", 64}, {"h", 40}}));
+        RgbaImage atlas;
+        std::string problem;
+        ASSERT_TRUE(ReadImage(PathOf(file), atlas, problem)) << problem;
+        std::vector<PackRect> frames;
+        for (const auto& [name, entry] : json[sheet].at("frames").items()) {
+            EXPECT_TRUE(seen.insert(name).second) << name << " on two sheets";
+            const nlohmann::ordered_json& f = entry.at("frame");
+            const PackRect r{f.at("w"), f.at("h"), f.at("x"), f.at("y")};
+            RgbaImage source;
+            ASSERT_TRUE(ReadImage(PathOf("s/" + name), source, problem)) << problem;
+            ASSERT_EQ(r.width, source.width);
+            ASSERT_EQ(r.height, source.height);
+            ASSERT_TRUE(r.x >= 2 && r.y >= 2 && r.x + r.width + 2 <= 64 && r.y + r.height + 2 <= 40)
+                << name;
+            for (std::uint32_t y = 0; y < r.height; ++y) {
+                ASSERT_TRUE(std::equal(&atlas.pixels[((y + r.y) * 64 + r.x) * 4],
+                                       &atlas.pixels[((y + r.y) * 64 + r.x + r.width) * 4],
+                                       &source.pixels[y * r.width * 4]))
+                    << name << " row " << y;
+            }
+            for (const PackRect& other : frames) {
+                // At least 2 pixels apart across or down.
+                const bool apart = r.x >= other.x + std::int64_t{other.width} + 2 ||
+                                   other.x >= r.x + std::int64_t{r.width} + 2 ||
+                                   r.y >= other.y + std::int64_t{other.height} + 2 ||
+                                   other.y >= r.y + std::int64_t{r.height} + 2;
+                EXPECT_TRUE(apart) << name;
+            }
+            frames.push_back(r);
+        }
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
+    Source("a/x.png", TestImageFormat::Png, 8, 8, 1);
+    Source("b/x.png", TestImageFormat::Png, 8, 8, 2);
+    Source("good/y.png", TestImageFormat::Png, 8, 8, 3);
+    Source("big/huge.png", TestImageFormat::Png, 90, 90, 4);
+    fs::create_directories(folder_ / "broken");
+    std::ofstream(folder_ / "broken" / "z.png") << "no picture here";
+    fs::create_directories(folder_ / "empty");
+    const std::string x1 = (folder_ / "a" / "x.png").generic_string();
+    const std::string x2 = (folder_ / "b" / "x.png").generic_string();
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string problem;
+    } cases[] = {
+        {"a name taken twice", {PathOf("a"), PathOf("b")},
+         "\"x.png\" is both '" + x1 + "' and '" + x2 + "'"},
+        {"an image that cannot be read", {PathOf("good"), PathOf("broken")},
+         "cannot read '" + (folder_ / "broken" / "z.png").generic_string() +
+             "': unknown image type"},
+        {"a missing folder", {PathOf("good"), PathOf("nowhere")},
+         "cannot read '" + PathOf("nowhere") + "': No such file or directory"},
+        {"no image at all", {PathOf("empty")}, "--images found no image"},
+        {"a misfit", {PathOf("good"), PathOf("big")},
+         "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, --side "
+         "auto or --sheets places more):\n  huge.png (90x90)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--images"};
+        args.insert(args.end(), c.paths.begin(), c.paths.end());
+        args.insert(args.end(), {"--side", "64", "--atlas", PathOf("atlas.png"), "--json"});
+        const Result result = RunLayout(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("morvane-layout: " + c.problem, 0), 0u) << result.err;
+        EXPECT_FALSE(Exists("atlas.png"));
+    }
+}
+
+TEST_F(LayoutImages, BordersOutlineEveryRectangleOfAPicture) {
+    const std::string list = PathOf("list.txt");
+    std::ofstream(list) << "10x10x4\n3x7\n1x1\n";
+    const std::string png = PathOf("borders.png");
+    const Result result =
+        RunLayout({"--input", list, "--side", "21", "--png", png, "--borders"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    PackRectList rects = {{10, 10, 0, 0}, {10, 10, 0, 0}, {10, 10, 0, 0}, {10, 10, 0, 0},
+                          {3, 7, 0, 0},   {1, 1, 0, 0}};
+    PackRects(rects, 21);
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> read = ReadPng(png, width, height);
+    ASSERT_EQ(width, 21);
+    RenderView view{21};
+    view.borders = true;
+    EXPECT_TRUE(read == RenderGeneration(rects, 0, view));
+    view.borders = false;
+    EXPECT_FALSE(read == RenderGeneration(rects, 0, view));
+}
+
+#ifndef _WIN32
+// The built tool run as a process of its own: its exit code and the most
+// memory it held, in KiB.
+struct Peak {
+    int exitCode = -1;
+    long kilobytes = 0;
+};
+
+Peak RunTool(const std::vector<std::string>& args) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        std::string tool = MORVANE_LAYOUT_TOOL;
+        argv.push_back(tool.data());
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    Peak peak;
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+        peak.exitCode = WEXITSTATUS(status);
+        peak.kilobytes = usage.ru_maxrss;
+    }
+    return peak;
+}
+
+// The width and height in a PNG's header, without decoding a gigabyte.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto word = [&](int at) {
+        return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
+               std::uint32_t{header[at + 2]} << 8 | header[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+// A 16,384 picture holds 268 million pixels: whole, it would take 256 MiB
+// as indices and 768 MiB as RGB, and an atlas 1 GiB.
+TEST_F(LayoutImages, PicturesOf16384ASideTakeAFewRowsOfMemory) {
+    constexpr long kMostKilobytes = 48 * 1024;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += std::to_string(40 + i * 37 % 400) + "x" + std::to_string(40 + i * 53 % 300) + "\n";
+    }
+    const std::string list = PathOf("list.txt");
+    std::ofstream(list) << text;
+    // The atlas holds the images that cross a band of rows: 60 of 300 x 300
+    // are 21 MiB at most.
+    for (int i = 0; i < 60; ++i) {
+        Source("sprites/s" + std::to_string(i) + ".png", TestImageFormat::Png, 300, 300,
+               static_cast<std::uint32_t>(i), true);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {"--png", {"--input", list, "--side", "16384", "--png", PathOf("big.png"), "--borders"},
+         "big.png"},
+        {"--atlas", {"--images", PathOf("sprites"), "--side", "16384", "--atlas",
+                     PathOf("atlas.png")}, "atlas.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Peak peak = RunTool(c.args);
+        ASSERT_EQ(peak.exitCode, 0);
+        EXPECT_GT(peak.kilobytes, 0);
+        EXPECT_LT(peak.kilobytes, kMostKilobytes);
+        EXPECT_EQ(PngSize(PathOf(c.output)), (std::pair<std::uint32_t, std::uint32_t>{16384, 16384}));
+        fs::remove(PathOf(c.output));
+    }
+}
+#endif
+
+}  // namespace
