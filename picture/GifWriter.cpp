@@ -46,6 +46,7 @@ GifWriter::GifWriter(const std::string& path, int width, int height, int delay, 
 
     // A picture without borders keeps today's table, the last entry white.
     const int tableSize = borders ? kBorderColourTableSize : kColourTableSize;
+    transparent_ = static_cast<std::uint8_t>(tableSize - 1);
     std::array<GifColorType, kBorderColourTableSize> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = ToGif(i < kRenderColourCount && (borders || i < kBorderIndex)
@@ -94,7 +95,8 @@ bool GifWriter::AddFrame(const std::vector<std::uint8_t>& indices) {
         return false;
     }
     previous_ = indices;
-    return PutFrame(indices, 0, 0, width_, height_, delay_, DISPOSAL_UNSPECIFIED);
+    return PutFrame(indices, 0, 0, width_, height_, delay_, DISPOSAL_UNSPECIFIED,
+                    NO_TRANSPARENT_COLOR);
 }
 
 bool GifWriter::AddChangedFrame(const std::vector<std::uint8_t>& indices, int delay) {
@@ -127,17 +129,31 @@ bool GifWriter::AddChangedFrame(const std::vector<std::uint8_t>& indices, int de
             bottom = 1;
         }
     }
+    // Within that rectangle the pixels that stay are transparent, an index
+    // no picture holds: long runs of it cost next to nothing.
+    if (previous_.empty()) {
+        previous_ = indices;
+        return PutFrame(indices, left, top, right - left, bottom - top, delay, DISPOSE_DO_NOT,
+                        NO_TRANSPARENT_COLOR);
+    }
+    std::vector<std::uint8_t> changed = indices;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (changed[i] == previous_[i]) {
+            changed[i] = transparent_;
+        }
+    }
     previous_ = indices;
-    return PutFrame(indices, left, top, right - left, bottom - top, delay, DISPOSE_DO_NOT);
+    return PutFrame(changed, left, top, right - left, bottom - top, delay, DISPOSE_DO_NOT,
+                    transparent_);
 }
 
 bool GifWriter::PutFrame(const std::vector<std::uint8_t>& indices, int left, int top, int width,
-                         int height, int delay, int disposal) {
+                         int height, int delay, int disposal, int transparent) {
     GraphicsControlBlock control{};
     control.DisposalMode = disposal;
     control.UserInputFlag = false;
     control.DelayTime = delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR ||

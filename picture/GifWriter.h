@@ -29,8 +29,9 @@ public:
     bool AddFrame(const std::vector<std::uint8_t>& indices);
     // The same, shown for `delay` hundredths of a second, and stored as the
     // smallest rectangle in which it differs from the frame before, laid
-    // over that one (the first frame is stored whole). A picture that
-    // grows a little at a time costs a little per frame.
+    // over that one, its pixels that stay transparent (the first frame is
+    // stored whole). A picture that grows a little at a time costs a
+    // little per frame.
     bool AddChangedFrame(const std::vector<std::uint8_t>& indices, int delay);
     // Ends the animation and puts the file in place once every byte is out.
     bool Finish();
@@ -43,7 +44,7 @@ private:
     bool CheckSize(const std::vector<std::uint8_t>& indices);
     // Writes the part of `indices` from (left, top), width x height.
     bool PutFrame(const std::vector<std::uint8_t>& indices, int left, int top, int width,
-                  int height, int delay, int disposal);
+                  int height, int delay, int disposal, int transparent);
 
     std::string path_;
     int width_;
@@ -53,4 +54,5 @@ private:
     GifFileType* gif_ = nullptr;
     std::string error_;
     std::vector<std::uint8_t> previous_;  // the last frame, for AddChangedFrame
+    std::uint8_t transparent_ = 0;        // the table's last entry, which no picture holds
 };

@@ -17,8 +17,9 @@ RowSweep::RowSweep(std::vector<PackRect> areas) : areas_(std::move(areas)) {
             byTop_.push_back(i);
         }
     }
-    std::stable_sort(byTop_.begin(), byTop_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return areas_[a].y < areas_[b].y;
+    // Ties by position: no temporary buffer, and the same order everywhere.
+    std::sort(byTop_.begin(), byTop_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return areas_[a].y != areas_[b].y ? areas_[a].y < areas_[b].y : a < b;
     });
 }
 

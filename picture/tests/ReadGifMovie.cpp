@@ -31,14 +31,18 @@ GifMovie ReadGifMovie(const std::string& path) {
             desc.Top + desc.Height > movie.height) {
             return {};
         }
-        for (int y = 0; y < desc.Height; ++y) {
-            for (int x = 0; x < desc.Width; ++x) {
-                picture[static_cast<std::size_t>(desc.Top + y) * movie.width + desc.Left + x] =
-                    image.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
-            }
-        }
         GraphicsControlBlock control{};
         DGifSavedExtensionToGCB(gif.get(), i, &control);
+        // A transparent pixel leaves the one beneath it.
+        for (int y = 0; y < desc.Height; ++y) {
+            for (int x = 0; x < desc.Width; ++x) {
+                const GifByteType index = image.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+                if (index != control.TransparentColor) {
+                    picture[static_cast<std::size_t>(desc.Top + y) * movie.width + desc.Left + x] =
+                        index;
+                }
+            }
+        }
         movie.frames.push_back({picture, control.DelayTime, desc.Left, desc.Top, desc.Width,
                                 desc.Height});
     }

@@ -330,6 +330,13 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
 // A 16,384 picture holds 268 million pixels: whole, it would take 256 MiB
 // as indices and 768 MiB as RGB, and an atlas 1 GiB.
 TEST_F(LayoutImages, PicturesOf16384ASideTakeAFewRowsOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are no measure of the tool's memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine are no measure of the tool's memory";
+#endif
+#endif
     constexpr long kMostKilobytes = 48 * 1024;
     std::string text;
     for (int i = 0; i < 3000; ++i) {
