@@ -52,10 +52,6 @@ constexpr std::uint32_t kMaxPngSide = 16384;
 // A GIF frame is painted whole and compared with the last; an unfolding of
 // a larger sheet is scaled down to this.
 constexpr std::uint32_t kMaxGifSide = 1024;
-// An unfolding lasts at most about 10 seconds: frames of several placements
-// each for a long list, at most this many at the shortest delay and then
-// the last frame's second.
-constexpr std::size_t kMaxUnfoldFrames = 450;
 constexpr std::size_t kShownBadLines = 20;
 constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 // A list's rows say where each rectangle came from and where it went.
