@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "Render.h"
@@ -189,6 +190,12 @@ bool GifWriter::Finish() {
 }
 
 bool GifWriter::Fail(int gifError) {
+    // The same std::bad_alloc as wherever else memory runs out, so that
+    // whoever writes says the same words.
+    if (gifError == E_GIF_ERR_NOT_ENOUGH_MEM && file_.Error().empty()) {
+        Close();
+        throw std::bad_alloc();
+    }
     if (error_.empty()) {
         // A failed write of the file says more than giflib's own code.
         const char* text = GifErrorString(gifError);

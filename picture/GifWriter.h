@@ -17,7 +17,8 @@ struct GifFileType;
 class GifWriter {
 public:
     // Starts the file: screen, colour table and loop. A failure shows in
-    // Error() and makes every later call fail.
+    // Error() and makes every later call fail; running out of memory, in
+    // giflib too, raises std::bad_alloc from any call.
     GifWriter(const std::string& path, int width, int height, int delay, bool borders = false);
     // Without a successful Finish, nothing is left at `path`.
     ~GifWriter();
