@@ -76,6 +76,7 @@ function(morvane_package_library target name)
   if(MORVANE_INSTALL)
     install(FILES ${arg_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/morvane")
     install(TARGETS ${target} EXPORT MorvaneTargets
-            ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+            ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+            OBJECTS DESTINATION "${CMAKE_INSTALL_LIBDIR}/morvane-objects")
   endif()
 endfunction()
