@@ -439,14 +439,20 @@ Options ParseOptions(int argc, const char* const* argv) {
         }
     }
     if (const auto text = given.Value("--sheet")) {
-        const std::size_t times = text->find_first_of("xX");
+        // The signs a list takes between its numbers.
+        std::size_t times = text->find_first_of("xX");
+        std::size_t sign = 1;
+        if (times == std::string::npos) {
+            times = text->find("\xC3\x97");  // ×
+            sign = 2;
+        }
         if (times == std::string::npos) {
             throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
         }
         options.sheetWidth =
             NumberIn("--sheet's width", text->substr(0, times), 1, limit.most, limit.why);
         options.sheetHeight =
-            NumberIn("--sheet's height", text->substr(times + 1), 1, limit.most, limit.why);
+            NumberIn("--sheet's height", text->substr(times + sign), 1, limit.most, limit.why);
     }
     if (const auto text = given.Value("--padding")) {
         options.padding = NumberIn("--padding", *text, 0, kLargestSide);
@@ -765,6 +771,16 @@ int WriteText(std::ostream& out, std::ostream& err, const std::string& text) {
     return kLayoutOk;
 }
 
+// Text made whole in `made`, written as WriteText writes it.
+int WriteMadeText(std::ostream& out, std::ostream& err, const std::ostringstream& made) {
+    // A string stream takes a failed allocation as a failed write and goes
+    // on, quietly short of the rest.
+    if (!made) {
+        throw std::bad_alloc();
+    }
+    return WriteText(out, err, made.str());
+}
+
 int WriteOneView(const Options& options, const LayoutView& view, std::ostream& out,
                  std::ostream& err) {
     if (options.json) {
@@ -780,12 +796,7 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
     } else {
         PrintText(text, view, options.step.has_value());
     }
-    // A string stream takes a failed allocation as a failed write and goes
-    // on, quietly short of the rest.
-    if (!text) {
-        throw std::bad_alloc();
-    }
-    return WriteText(out, err, text.str());
+    return WriteMadeText(out, err, text);
 }
 
 // The frames of UnfoldSteps, up to the view's step; a sheet larger than a
@@ -1117,12 +1128,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
     } else {
         PrintListText(shown, layout, listOptions.step.has_value());
     }
-    // A string stream takes a failed allocation as a failed write and goes
-    // on, quietly short of the rest.
-    if (!shown) {
-        throw std::bad_alloc();
-    }
-    return WriteText(out, err, shown.str());
+    return WriteMadeText(out, err, shown);
 }
 
 // At once, whatever the generation: the ones before it are skipped by their

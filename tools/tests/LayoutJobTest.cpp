@@ -165,6 +165,16 @@ TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
         EXPECT_EQ(height, 12) << name;
     }
     EXPECT_FALSE(fs::exists(PathOf("boxes-4.png")));
+    // The sheet's size is written as a list's: `X` and `×` too.
+    for (const char* sheet : {"20X12", "20\xC3\x97" "12"}) {
+        const Result same = RunLayout({"--input", "-", "--sheet", sheet, "--sheets", "all", "--png",
+                                       PathOf("same.png")},
+                                      list);
+        ASSERT_EQ(same.exitCode, 0) << same.err;
+        int width = 0, height = 0;
+        EXPECT_EQ(ReadPng(PathOf("same-3.png"), width, height),
+                  ReadPng(PathOf("boxes-3.png"), width, height));
+    }
     const Result svg = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "2", "--svg",
                                   PathOf("boxes")},
                                  list);
