@@ -31,6 +31,8 @@
 #include "Render.h"
 #endif
 
+using namespace morvane;
+
 namespace {
 
 #ifdef _WIN32

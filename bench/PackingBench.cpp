@@ -35,6 +35,8 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define STB_RECT_PACK_IMPLEMENTATION
 #include <stb_rect_pack.h>
+
+using namespace morvane;
 #pragma GCC diagnostic pop
 
 namespace {

@@ -5,6 +5,10 @@
 #include "RandomSource.h"
 #include "Resource.h"
 
+namespace morvane {
+
+using namespace vellix;
+
 namespace {
 
 // The client area is the packing square.
@@ -103,3 +107,5 @@ LRESULT DemoApp::Paint(HWND hwnd, UINT, WPARAM, LPARAM) {
     EndPaint(hwnd, &ps);
     return 1;
 }
+
+}  // namespace morvane

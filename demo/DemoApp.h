@@ -5,10 +5,12 @@
 #include "PackRect.h"
 #include "Vellix.h"
 
+namespace morvane {
+
 // The program: its application object and its main window in one. The
 // window part is the second base, so the window's user-data slot holds the
 // address of that part; HandleMessage runs on it and reaches the whole object.
-class DemoApp : public Application, public CustomWindow {
+class DemoApp : public vellix::Application, public vellix::CustomWindow {
 public:
     DemoApp();
     ~DemoApp() override;
@@ -47,3 +49,5 @@ private:
 // Run's result when the main window cannot be created: the error box has
 // been shown, and without a window there is no way to quit a message loop.
 inline constexpr int kCreateFailedExitCode = 1;
+
+}  // namespace morvane

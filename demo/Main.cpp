@@ -2,6 +2,9 @@
 
 #include "DemoApp.h"
 
+using namespace morvane;
+using namespace vellix;
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR cmdLine, int cmdShow) {
     if (!InitFramework()) {
         return -1;

@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 
+namespace morvane {
+
 void PaintRects(HDC dc, const PackRectList& rects, std::uint32_t colourOffset) {
     std::uint32_t listIndex = 0;
     for (const PackRect& rect : rects) {
@@ -13,3 +15,5 @@ void PaintRects(HDC dc, const PackRectList& rects, std::uint32_t colourOffset) {
         DeleteObject(brush);
     }
 }
+
+}  // namespace morvane

@@ -23,6 +23,8 @@
 #include <cstdio>
 #endif
 
+namespace morvane {
+
 namespace {
 
 constexpr int kNameAttempts = 100;
@@ -526,3 +528,5 @@ void OutputFile::DiscardTemporaryFiles() {
 void OutputFile::AllowUnnamedFiles(bool allowed) {
     unnamedAllowed = allowed;
 }
+
+}  // namespace morvane

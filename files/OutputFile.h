@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace morvane {
+
 // A file that nobody ever finds half written: at any moment the target's
 // name holds the whole old file or the whole new one. The bytes go to a
 // temporary file in the target's folder, which takes the target's name by
@@ -75,3 +77,5 @@ private:
     bool unnamed_ = false;    // an O_TMPFILE file, which gets its name at the end
     bool committed_ = false;
 };
+
+}  // namespace morvane

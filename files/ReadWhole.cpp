@@ -14,6 +14,8 @@
 #include "SystemReason.h"
 #include "WideText.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr std::size_t kChunk = 65536;
@@ -126,3 +128,5 @@ bool ReadWholeStream(std::istream& in, std::string& bytes, std::string& problem)
     }
     return true;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace morvane {
+
 // Readers that take all of their input or fail: never a part of it taken
 // for the whole. Running out of memory raises std::bad_alloc, whatever
 // layer of the read ran out. Names are UTF-8, on Windows too.
@@ -20,3 +22,5 @@ bool ReadWholeStream(std::istream& in, std::string& bytes, std::string& problem)
 // std::fopen for a name in UTF-8 (on Windows through the wide call). Null,
 // with errno set, when it cannot be opened.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "WideText.h"
 #endif
 
+namespace morvane {
+
 std::string ErrnoReason(int code, const char* otherwise) {
     return code != 0 ? std::strerror(code) : otherwise;
 }
@@ -31,3 +33,5 @@ std::string SystemReason(unsigned long code) {
     return reason.empty() ? "error " + std::to_string(code) : Utf8FromWide(reason);
 }
 #endif
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace morvane {
+
 // Why a call to the system failed, as the system words it, for messages of
 // the form "cannot ... 'NAME': REASON".
 
@@ -14,3 +16,5 @@ std::string ErrnoReason(int code, const char* otherwise = "the system gave no re
 // without its line end and full stop; "error N" where the system has none.
 std::string SystemReason(unsigned long code);
 #endif
+
+}  // namespace morvane

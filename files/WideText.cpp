@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace morvane {
+
 namespace {
 
 bool Convert(std::string_view text, DWORD flags, std::wstring& wide) {
@@ -73,5 +75,7 @@ std::string Utf8FromWide(std::wstring_view text) {
     Convert(text, 0, utf8);
     return utf8;
 }
+
+}  // namespace morvane
 
 #endif

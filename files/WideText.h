@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane {
+
 // Text is UTF-8 throughout Morvane, names of files and command lines too;
 // Windows' wide calls take UTF-16, which holds every name the system can,
 // whatever the ANSI code page. These are the one place where the two meet.
@@ -17,5 +19,7 @@ bool Utf8FromWide(std::wstring_view text, std::string& utf8);
 // For text that is only shown or handed on: what is not valid becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
+
+}  // namespace morvane
 
 #endif

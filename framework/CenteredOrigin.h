@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vellix {
+
 // A window's top-left corner in screen coordinates.
 struct WindowOrigin {
     std::int32_t x;
@@ -23,3 +25,5 @@ constexpr WindowOrigin CenteredOrigin(std::int32_t areaWidth, std::int32_t areaH
     return WindowOrigin{static_cast<std::int32_t>(half(areaWidth) - half(windowWidth)),
                         static_cast<std::int32_t>(half(areaHeight) - half(windowHeight))};
 }
+
+}  // namespace vellix

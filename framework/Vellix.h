@@ -5,7 +5,7 @@
 // SharedWindowProc routes a window's messages to its object, Application and
 // RunMessageLoop give a program its main routine, MenuResource owns a menu.
 //
-// Header-only: include this file and link the vellix target (user32, gdi32,
+// Header-only: include this file and link Morvane::vellix (user32, gdi32,
 // comctl32). The three places that check a Win32 result and report it
 // (class registration, window creation, menu loading) all stand in this file,
 // so the error box always names "framework/Vellix.h" and the check's line.
@@ -22,6 +22,8 @@
 #include <string>
 
 #include "CenteredOrigin.h"
+
+namespace vellix {
 
 // The user-data slot keeps an object's address through SetWindowLongA, which
 // holds 32 bits: the framework is for 32-bit Windows only.
@@ -478,3 +480,5 @@ public:
 private:
     HMENU handle;
 };
+
+}  // namespace vellix

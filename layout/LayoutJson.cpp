@@ -4,6 +4,8 @@
 
 #include "Palette.h"
 
+namespace morvane {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -169,3 +171,5 @@ std::string LayoutJson(const ListLayout& layout) {
     }
     return json.Text();
 }
+
+}  // namespace morvane

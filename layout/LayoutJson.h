@@ -4,6 +4,8 @@
 
 #include "LayoutView.h"
 
+namespace morvane {
+
 // The JSON of a packing, made by nlohmann/json: valid whatever the names
 // hold, with every byte that is not part of valid UTF-8 shown as U+FFFD.
 // One object, one member a line, and the elements of its arrays one a line.
@@ -29,3 +31,5 @@ std::string LayoutJson(const LayoutView& view);
 // "leaves" as above. With --side auto that found no side, no sheets and no
 // rects.
 std::string LayoutJson(const ListLayout& layout);
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace morvane {
+
 namespace {
 
 std::vector<std::uint32_t> Everything(std::size_t count) {
@@ -101,3 +103,5 @@ std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::u
     }
     return (covered * 10000 + sheet / 2) / sheet;
 }
+
+}  // namespace morvane

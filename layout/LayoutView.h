@@ -12,6 +12,8 @@
 #include "RectListText.h"
 #include "SheetPacking.h"
 
+namespace morvane {
+
 // One packing as the layout tool and the page show it: a generation, or one
 // sheet of a list of one's own, packed up to some step. The rectangles are
 // in packed order as PackRectsSteps leaves them (the ones from `step` on
@@ -80,3 +82,5 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
 // hundredths of a percent, rounded half up, in integers alone so that every
 // platform prints the same.
 std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::uint32_t height);
+
+}  // namespace morvane

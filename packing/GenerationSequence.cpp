@@ -5,6 +5,8 @@
 #include "Packing.h"
 #include "RandomSource.h"
 
+namespace morvane {
+
 namespace {
 
 // A generation draws its rectangles and then its colour offset.
@@ -36,3 +38,5 @@ bool GenerationSequence::Next() {
     ++generation;
     return true;
 }
+
+}  // namespace morvane

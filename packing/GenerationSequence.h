@@ -4,6 +4,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // The generations the program shows, one after another from a seed (the
 // program's is 0): the packed rectangle list of the current one and the
 // colour offset painting starts from. Uses the process-wide RandomSource, so
@@ -34,3 +36,5 @@ private:
     std::uint32_t colourOffset = 0;
     std::uint32_t generation = 0;
 };
+
+}  // namespace morvane

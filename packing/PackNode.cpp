@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+namespace morvane {
+
 PackNode::~PackNode() {
     // Post-order, climbing back by the parent links, which the way down sets
     // wherever they are not right already: a tree may have been built by
@@ -735,3 +737,5 @@ std::string FreeLeafIndex::CheckInvariants() const {
     }
     return {};
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "PackRect.h"
 #include "SizeScale.h"
 
+namespace morvane {
+
 // The packing tree's node and the index of a tree's free leaves: one unit,
 // as the index lives in the nodes' own memory and each reaches into the
 // other's parts.
@@ -296,3 +298,5 @@ void ForEachFreeLeaf(const PackNode& root, std::vector<const PackNode*>& pending
         }
     }
 }
+
+}  // namespace morvane

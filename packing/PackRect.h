@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace morvane {
+
 // One rectangle as generated, packed and painted. It covers the pixels from
 // x to x + width - 1 and from y to y + height - 1.
 struct PackRect {
@@ -31,3 +33,5 @@ constexpr bool IsUnplaced(const PackRect& rect) {
 constexpr std::uint32_t Area(const PackRect& rect) {
     return rect.width * rect.height;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "RandomSource.h"
 #include "StableSort.h"
 
+namespace morvane {
+
 int Scale(int random, int quotient) {
     return random / quotient;
 }
@@ -108,3 +110,5 @@ void GenerateRects(PackRectList& list) {
     FillRandomRects(list);
     PackRects(list, kSquareSide);
 }
+
+}  // namespace morvane

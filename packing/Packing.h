@@ -7,6 +7,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 inline constexpr int kRectsPerGeneration = 865;
 // libc++ 13 (emscripten's) has no std::bit_cast; the builtin beneath it is in
 // every compiler used here.
@@ -90,3 +92,5 @@ inline constexpr int kPositionQuotient = 64;
 int Scale(int random, int quotient);
 // A scale constant itself is not a quotient.
 int Scale(int random, float scale) = delete;
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace morvane {
+
 PackingFigures FiguresOf(const PackRectList& rects, std::size_t tried) {
     PackingFigures figures;
     const std::size_t end = std::min(tried, rects.size());
@@ -16,3 +18,5 @@ PackingFigures FiguresOf(const PackRectList& rects, std::size_t tried) {
     }
     return figures;
 }
+
+}  // namespace morvane

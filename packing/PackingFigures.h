@@ -5,6 +5,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // What a packing comes to, as every view of it reports it.
 struct PackingFigures {
     std::size_t placed = 0;
@@ -23,3 +25,5 @@ struct PackingFigures {
 // The figures of the first `tried` rectangles of a packed list (all of them
 // by default), placed or marked unplaced by PackRects or PackRectsSteps.
 PackingFigures FiguresOf(const PackRectList& rects, std::size_t tried = SIZE_MAX);
+
+}  // namespace morvane

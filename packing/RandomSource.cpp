@@ -1,5 +1,7 @@
 #include "RandomSource.h"
 
+namespace morvane {
+
 std::uint32_t RandomSource::state = RandomSource::kInitialState;
 
 void RandomSource::Seed(std::uint32_t seed) {
@@ -20,3 +22,5 @@ void RandomSource::Discard(std::uint64_t count) {
         multiplier *= multiplier;
     }
 }
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace morvane {
+
 // The process-wide 15-bit pseudo-random generator. Its arithmetic is fixed
 // so that every platform shows the same pictures; every draw anywhere
 // advances the one state, so the order of draws is part of the behaviour.
@@ -32,3 +34,5 @@ private:
 
     static std::uint32_t state;
 };
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace morvane {
+
 namespace {
 
 // Longer items are quoted shortened: a problem stays one readable line.
@@ -222,3 +224,5 @@ bool ParseRectList(std::string_view text, RectList& list, RectListProblems& prob
     }
     return true;
 }
+
+}  // namespace morvane

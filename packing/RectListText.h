@@ -9,6 +9,8 @@
 #include "PackRect.h"
 #include "Packing.h"
 
+namespace morvane {
+
 // A list of rectangles as people write it: one item per line,
 //
 //     WxH [NAME]   or   WxHxN [NAME]   (N copies of W x H)
@@ -87,3 +89,5 @@ struct RectListProblems {
 // other faults). May throw std::bad_alloc.
 bool ParseRectList(std::string_view text, RectList& list, RectListProblems& problems,
                    char separator = '\n');
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 
 #include "StableSort.h"
 
+namespace morvane {
+
 namespace {
 
 // A rectangle grown by the padding; an empty one stays empty, as it is
@@ -202,3 +204,5 @@ SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
     }
     return search;
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "Packing.h"
 #include "PackingFigures.h"
 
+namespace morvane {
+
 // Packing jobs beyond one square: a sheet of any shape, padding around
 // every rectangle, the misfits of one sheet carried to the next, and the
 // smallest square that takes a whole list. All of it is PackRects itself
@@ -91,3 +93,5 @@ struct SideSearch {
 // up to one packing per side tried. May throw std::bad_alloc.
 SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
                         const std::function<void(std::uint32_t)>& onSide = {});
+
+}  // namespace morvane

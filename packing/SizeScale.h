@@ -8,6 +8,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // The coarse sizes in which the free-leaf index summarises free space, so
 // that a summary of every size is a few bytes: a size maps to the number of
 // a scale's bounds that it reaches. The bounds are the sizes of the list to
@@ -169,3 +171,5 @@ private:
     int largeCount = 0;
     bool tooMany = false;
 };
+
+}  // namespace morvane

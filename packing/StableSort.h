@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+namespace morvane {
+
 // A stable sort that allocates nothing, unlike std::stable_sort, which asks
 // the heap for a buffer: the packer's only heap allocations stay its tree
 // nodes, so an exhausted heap always fails at a node. Insertion sort of short
@@ -128,3 +130,5 @@ void StableSortByKeyDescending(It first, It last, Key key) {
         std::move(from, from + size, first);
     }
 }
+
+}  // namespace morvane

@@ -10,6 +10,8 @@
 #include "Render.h"
 #include "RowSweep.h"
 
+namespace morvane {
+
 AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32_t height,
                        const std::vector<AtlasPiece>& pieces, std::string& problem) {
     std::vector<PackRect> areas;
@@ -73,3 +75,5 @@ AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32
     }
     return AtlasResult::Written;
 }
+
+}  // namespace morvane

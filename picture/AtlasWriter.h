@@ -6,6 +6,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // One image of an atlas: the file its pixels come from and the place they
 // take, its own size at (x, y).
 struct AtlasPiece {
@@ -28,3 +30,5 @@ enum class AtlasResult {
 // and nothing is left at `path`. May throw std::bad_alloc.
 AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32_t height,
                        const std::vector<AtlasPiece>& pieces, std::string& problem);
+
+}  // namespace morvane

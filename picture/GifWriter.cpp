@@ -9,6 +9,8 @@
 
 #include "Render.h"
 
+namespace morvane {
+
 namespace {
 
 // Powers of two: the 15 colours of a picture without borders, and with the
@@ -213,3 +215,5 @@ void GifWriter::Close() {
         EGifCloseFile(std::exchange(gif_, nullptr), &ignored);
     }
 }
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 
 struct GifFileType;
 
+namespace morvane {
+
 // An animated GIF of pictures as RenderGenerationIndices paints them, written
 // through an OutputFile, frame by frame, with giflib. One global colour table
 // holds the 14 palette colours and the background, and the border shades
@@ -57,3 +59,5 @@ private:
     std::vector<std::uint8_t> previous_;  // the last frame, for AddChangedFrame
     std::uint8_t transparent_ = 0;        // the table's last entry, which no picture holds
 };
+
+}  // namespace morvane

@@ -22,6 +22,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+namespace morvane {
 #pragma GCC diagnostic pop
 
 namespace {
@@ -172,3 +174,5 @@ bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
     }
     return true;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 // One image to pack: its name in the atlas, the file it is read from and
 // its size in pixels.
 struct ImageFile {
@@ -46,3 +48,5 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
 // keeping only the size. Returns false at the first that cannot be read,
 // `problem` then saying "cannot read 'PATH': WHY".
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace morvane {
+
 // The 14 fill colours, as COLORREF values (0x00BBGGRR). Kept free of
 // platform headers so that the native renderer paints with the same table.
 inline constexpr std::array<std::uint32_t, 14> kPalette{
@@ -27,3 +29,5 @@ inline constexpr std::array<std::uint32_t, 14> kPalette{
 constexpr std::uint32_t PaletteIndex(std::uint32_t colourOffset, std::uint32_t index) {
     return (colourOffset + index) % kPalette.size();
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 
+namespace morvane {
+
 namespace {
 
 // One IDAT chunk is flushed each time this much compressed data is ready.
@@ -207,3 +209,5 @@ bool PngRowWriter::Finish() {
     }
     return true;
 }
+
+}  // namespace morvane

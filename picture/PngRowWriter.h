@@ -8,6 +8,8 @@
 
 struct z_stream_s;
 
+namespace morvane {
+
 // What a pixel of a PNG is made of.
 enum class PngPixels {
     Rgb,      // 3 bytes: red, green, blue
@@ -56,3 +58,5 @@ private:
     std::vector<std::uint8_t> compressed_;  // one IDAT chunk's worth
     std::string error_;
 };
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "PngRowWriter.h"
 
+namespace morvane {
+
 namespace {
 
 bool Refuse(std::string* error, const std::string& text) {
@@ -60,3 +62,5 @@ bool WritePicturePng(const std::string& path, const PackRectList& rects,
     }
     return true;
 }
+
+}  // namespace morvane

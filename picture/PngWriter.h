@@ -7,6 +7,8 @@
 #include "PackRect.h"
 #include "Render.h"
 
+namespace morvane {
+
 // Writes `rgb` (width x height pixels, 3 bytes each, rows from the top) as a
 // PNG file through an OutputFile: the target appears only when complete.
 // Returns false when the size does not match the pixels or the file cannot
@@ -27,3 +29,5 @@ bool WritePicturePng(const std::string& path, const PackRectList& rects,
 // The rows of a band a picture of `width` pixels a row is made in: some
 // 256 KiB of them, at least one.
 std::uint32_t BandRows(std::uint64_t bytesPerRow);
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace morvane {
+
 namespace {
 
 // Positions are signed 32-bit: no square reaches further.
@@ -268,3 +270,5 @@ std::uint32_t RenderRows::Next(std::vector<std::uint8_t>& band, std::uint32_t ro
     top_ += count;
     return count;
 }
+
+}  // namespace morvane

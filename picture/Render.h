@@ -9,6 +9,8 @@
 #include "Palette.h"
 #include "RowSweep.h"
 
+namespace morvane {
+
 // The picture is the packing square, pixel for pixel.
 inline constexpr int kRenderSide = static_cast<int>(kSquareSide);
 
@@ -131,3 +133,5 @@ private:
     RowSweep filled_;
     RowSweep outlined_;
 };
+
+}  // namespace morvane

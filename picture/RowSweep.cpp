@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace morvane {
+
 namespace {
 
 std::int64_t Bottom(const PackRect& area) {
@@ -47,3 +49,5 @@ void RowSweep::MoveTo(std::uint32_t top, std::uint32_t bottom) {
                            active_.end());
     }
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // The areas of a picture that reach into each band of rows, band after band
 // from the top, in the order of the list: what a picture written a few rows
 // at a time paints into each band, with memory a few words per area.
@@ -30,3 +32,5 @@ private:
     std::vector<std::uint32_t> active_;
     std::vector<std::uint32_t> left_;
 };
+
+}  // namespace morvane

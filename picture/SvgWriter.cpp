@@ -6,6 +6,8 @@
 
 #include "OutputFile.h"
 
+namespace morvane {
+
 namespace {
 
 // COLORREF is 0x00BBGGRR; SVG takes #RRGGBB.
@@ -129,3 +131,5 @@ bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t 
     }
     return true;
 }
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "PackRect.h"
 #include "Render.h"
 
+namespace morvane {
+
 // Writes the picture that RenderGenerationIndices paints for the same
 // arguments as an SVG file, through an OutputFile: the target appears only
 // when complete. A white sheet, one filled <rect> per rectangle drawn that
@@ -24,3 +26,5 @@
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view = {}, std::string* error = nullptr,
               const std::vector<std::string>* titles = nullptr);
+
+}  // namespace morvane

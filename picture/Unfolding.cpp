@@ -2,6 +2,8 @@
 
 #include "Packing.h"
 
+namespace morvane {
+
 std::vector<std::size_t> UnfoldSteps(const PackRectList& packed, std::size_t step) {
     step = std::min(step, packed.size());
     std::vector<std::size_t> placements;
@@ -18,3 +20,5 @@ std::vector<std::size_t> UnfoldSteps(const PackRectList& packed, std::size_t ste
     steps.push_back(step);
     return steps;
 }
+
+}  // namespace morvane

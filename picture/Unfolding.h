@@ -6,6 +6,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // How a packing unfolds, one frame more at a time, in the tool's GIF and in
 // the page alike. Browsers show shorter delays than 2 hundredths as 10: a
 // packing unfolds in about 4 seconds, as fast as that allows, and its last
@@ -32,3 +34,5 @@ constexpr int UnfoldFrameDelay(std::size_t frames) {
 // that placed nothing is that one frame. `packed` is the list as the whole
 // packing leaves it.
 std::vector<std::size_t> UnfoldSteps(const PackRectList& packed, std::size_t step);
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+namespace morvane {
+
 nlohmann::ordered_json AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& image,
                       std::uint32_t width, std::uint32_t height, const std::string& version) {
     // Frames stay in the order given, which a reader can follow.
@@ -29,3 +31,5 @@ nlohmann::ordered_json AtlasJson(const std::vector<AtlasFrame>& frames, const st
     };
     return json;
 }
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // One frame of an atlas: its name and where its image lies in the sheet.
 struct AtlasFrame {
     std::string name;
@@ -22,3 +24,5 @@ struct AtlasFrame {
 // {w, h} and `scale` "1". Names must differ. May throw std::bad_alloc.
 nlohmann::ordered_json AtlasJson(const std::vector<AtlasFrame>& frames, const std::string& image,
                       std::uint32_t width, std::uint32_t height, const std::string& version);
+
+}  // namespace morvane

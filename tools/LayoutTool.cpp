@@ -40,6 +40,8 @@
 #include "GifWriter.h"
 #endif
 
+namespace morvane {
+
 namespace {
 
 constexpr std::uint32_t kMaxGenerations = 100000;
@@ -1197,3 +1199,5 @@ int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ost
         return Failed(err, "out of memory");
     }
 }
+
+}  // namespace morvane

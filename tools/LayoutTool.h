@@ -4,6 +4,8 @@
 #include <functional>
 #include <iosfwd>
 
+namespace morvane {
+
 // Exit codes of the layout tool.
 inline constexpr int kLayoutOk = 0;
 inline constexpr int kLayoutOutputFailed = 1;  // a message on `err` says what and why,
@@ -37,3 +39,5 @@ struct LayoutTerminal {
 // line the usage lines on `err`; nothing on `out`); 3 for --gif in a build without GIF support.
 int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                   const LayoutTerminal& terminal = {});
+
+}  // namespace morvane

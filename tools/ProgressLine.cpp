@@ -3,6 +3,8 @@
 #include <ostream>
 #include <utility>
 
+namespace morvane {
+
 namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(1);
@@ -50,3 +52,5 @@ void ProgressLine::Clear() {
         shownWidth_ = 0;
     }
 }
+
+}  // namespace morvane

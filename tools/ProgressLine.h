@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace morvane {
+
 // Tells on a terminal how far long work has come: "generation K of N", or
 // whatever the work says of itself ("side 1040 (from 1000)"), on one line
 // of `err`, drawn over itself with a carriage return and cleared at the
@@ -40,3 +42,5 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_;
     std::size_t shownWidth_ = 0;
 };
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ostream>
 
+namespace morvane {
+
 namespace {
 
 // The length of the valid UTF-8 sequence of two or more bytes that starts
@@ -67,3 +69,5 @@ std::ostream& operator<<(std::ostream& out, ShownText shown) {
     }
     return out;
 }
+
+}  // namespace morvane

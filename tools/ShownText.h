@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string_view>
 
+namespace morvane {
+
 // `text` as it may be shown on a terminal: a name or a line that came from
 // outside cannot set the terminal's title, move its cursor or ring it.
 // Each byte of a control character becomes \xHH (\x1B for ESC, \x07 for
@@ -17,3 +19,5 @@ struct ShownText {
     std::string_view text;
 };
 std::ostream& operator<<(std::ostream& out, ShownText shown);
+
+}  // namespace morvane

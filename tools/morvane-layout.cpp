@@ -19,6 +19,8 @@
 #include "WideText.h"
 #endif
 
+using namespace morvane;
+
 namespace {
 
 #ifdef _WIN32

@@ -5,6 +5,8 @@
 #include "GenerationSequence.h"
 #include "Render.h"
 
+namespace morvane {
+
 namespace {
 
 std::uint64_t Fingerprint(const std::vector<std::uint8_t>& rgb) {
@@ -63,3 +65,5 @@ std::uint32_t ExpectedPictures::Find(const std::vector<std::uint8_t>& rgb, std::
     }
     return 0;
 }
+
+}  // namespace morvane

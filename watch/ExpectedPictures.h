@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+namespace morvane {
+
 // The pictures Morvane shows from its start on, painted natively: generation
 // g is GenerationSequence's generation g from the program's seed 0, painted
 // by RenderGeneration (kRenderSide square, RGB rows from the top). Uses the
@@ -37,3 +39,5 @@ std::vector<std::uint8_t> ExpectedPicture(std::uint32_t generation);
 // A picture that is no generation the clock allows is looked for this many
 // generations further on, to say whether it leads or lags.
 inline constexpr std::uint32_t kSearchBeyond = 60;
+
+}  // namespace morvane

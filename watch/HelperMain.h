@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cwchar>
 
+namespace morvane {
+
 // What the console helpers' entry points share: reading a number from the
 // command line and making sure their report reached stdout.
 
@@ -23,3 +25,5 @@ inline bool ParseWhole(const wchar_t* text, long low, long high, long& out) {
 inline bool StdoutWritten() {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
+
+}  // namespace morvane

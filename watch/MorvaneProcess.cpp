@@ -6,6 +6,8 @@
 #include "SystemReason.h"
 #include "WideText.h"
 
+namespace morvane {
+
 HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title) {
     HWND candidate = nullptr;
     while ((candidate = FindWindowExA(nullptr, candidate, className, title)) != nullptr) {
@@ -81,3 +83,5 @@ bool MorvaneProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) {
     ended = true;
     return GetExitCodeProcess(process.hProcess, &exitCode) != 0;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace morvane {
+
 // The first visible top-level window of `processId` with that class and
 // title; null when it has none.
 HWND FindVisibleWindowOfProcess(DWORD processId, const char* className, const char* title);
@@ -52,3 +54,5 @@ private:
     bool ended = false;
     std::string startError;
 };
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace morvane {
+
 namespace {
 
 // Offset of GdiSharedHandleTable in a 32-bit process's PEB.
@@ -132,3 +134,5 @@ std::optional<double> ProcessResources::CpuMs() const {
     }
     return used;
 }
+
+}  // namespace morvane

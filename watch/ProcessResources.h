@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace morvane {
+
 // What a running process holds, read from outside as a task manager reads
 // it: resident memory, GDI objects, kernel handles and processor time. The
 // process handle needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ access
@@ -50,3 +52,5 @@ private:
     HANDLE process;
     HANDLE mainThread;
 };
+
+}  // namespace morvane

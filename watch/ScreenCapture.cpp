@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+namespace morvane {
+
 ClientPicture DrawOffscreen(int width, int height,
                             const std::function<bool(HDC memory, HDC screen)>& draw) {
     ClientPicture picture;
@@ -73,3 +75,5 @@ ClientPicture CaptureSettledClientArea(HWND window, DWORD settleMs, DWORD timeou
     }
     return {};
 }
+
+}  // namespace morvane

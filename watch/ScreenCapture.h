@@ -8,6 +8,8 @@
 
 #include "Timing.h"
 
+namespace morvane {
+
 // A window's client area as it stands on the screen: width x height pixels,
 // rows from the top, 3 bytes each (red, green, blue), like RenderGeneration.
 struct ClientPicture {
@@ -36,3 +38,5 @@ ClientPicture CaptureClientArea(HWND window);
 // and returns an empty picture.
 ClientPicture CaptureSettledClientArea(HWND window, DWORD settleMs = kSettleMs,
                                        DWORD timeoutMs = kSettleTimeoutMs);
+
+}  // namespace morvane

@@ -27,6 +27,8 @@
 #include "Timing.h"
 #include "WideText.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr int kSoakFailed = 125;

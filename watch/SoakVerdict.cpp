@@ -5,6 +5,8 @@
 
 #include "Timing.h"
 
+namespace morvane {
+
 namespace {
 
 template <typename... Args>
@@ -104,3 +106,5 @@ SoakVerdict JudgeSoak(const std::vector<SoakSample>& samples,
     verdict.pass = pass;
     return verdict;
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 // What one sample of a soak saw of the running program.
 struct SoakSample {
     enum class Picture {
@@ -54,3 +56,5 @@ struct SoakVerdict {
 // each of these alone fails it.
 SoakVerdict JudgeSoak(const std::vector<SoakSample>& samples,
                       std::optional<std::uint32_t> exitCode);
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace morvane {
+
 // How long the harness waits for Morvane, and which generation it may show
 // when. Every check of the running program takes its times from here.
 
@@ -43,3 +45,5 @@ constexpr std::uint32_t EarliestGeneration(std::uint64_t elapsedMs) {
     const std::uint64_t lag = kLagMs + elapsedMs * kLagPerMille / 1000;
     return static_cast<std::uint32_t>(1 + (elapsedMs > lag ? (elapsedMs - lag) / kPeriodMs : 0));
 }
+
+}  // namespace morvane

@@ -20,6 +20,8 @@
 #include "SystemReason.h"
 #include "WideText.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr int kWatchFailed = 125;

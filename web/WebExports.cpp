@@ -24,6 +24,8 @@
 #include "Render.h"
 #include "Unfolding.h"
 
+using namespace morvane;
+
 namespace {
 
 // The largest square the page shows, and the largest backing store it

@@ -9,6 +9,9 @@
 #include "DemoApp.h"
 #include "MessageBoxWatcher.h"
 
+using namespace morvane;
+using namespace vellix;
+
 namespace {
 
 TEST(DemoAppCreateFailure, RunReportsAndEndsWithoutTheLoop) {

@@ -9,6 +9,9 @@
 #include "DemoApp.h"
 #include "MessageBoxWatcher.h"
 
+using namespace morvane;
+using namespace vellix;
+
 namespace {
 
 // What the running program looked like when the close box was pressed.

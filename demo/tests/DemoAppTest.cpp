@@ -15,6 +15,9 @@
 #include "Palette.h"
 #include "RandomSource.h"
 
+using namespace morvane;
+using namespace vellix;
+
 namespace {
 
 class FrameworkEnvironment : public ::testing::Environment {

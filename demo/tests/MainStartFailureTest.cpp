@@ -8,6 +8,8 @@
 
 #include "MessageBoxWatcher.h"
 
+using namespace vellix;
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR cmdLine, int cmdShow);
 
 namespace {

@@ -23,6 +23,8 @@
 
 #include "FolderPerTest.h"
 
+using namespace morvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "FolderPerTest.h"
 #include "SystemReason.h"
 
+using namespace morvane;
+
 namespace {
 
 class ReadWholeTest : public FolderPerTest {

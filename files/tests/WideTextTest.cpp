@@ -8,6 +8,8 @@
 
 #include "SystemReason.h"
 
+using namespace morvane;
+
 namespace {
 
 TEST(WideText, EveryCharacterSurvivesBothWays) {

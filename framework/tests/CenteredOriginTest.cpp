@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+using namespace vellix;
+
 namespace {
 
 struct CentringCase {

@@ -10,6 +10,8 @@
 
 #include "TestSupport.h"
 
+using namespace vellix;
+
 namespace {
 
 // A code (customer bit set) for which the system has no text.

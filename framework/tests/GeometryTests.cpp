@@ -5,6 +5,8 @@
 #include "RecordingWindow.h"
 #include "TestSupport.h"
 
+using namespace vellix;
+
 namespace {
 
 class GeometryTest : public FrameworkTest {};

@@ -7,6 +7,8 @@
 #include "TestResources.h"
 #include "TestSupport.h"
 
+using namespace vellix;
+
 namespace {
 
 class LoopTest : public FrameworkTest {};

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace vellix {
+
 namespace {
 
 // The watcher of this thread; the hook procedure has no other way to reach it.
@@ -66,3 +68,5 @@ void MessageBoxWatcher::Record(HWND box) {
     // Posted, not sent: the box's own modal loop picks it up and closes.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
+
+}  // namespace vellix

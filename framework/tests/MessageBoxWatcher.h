@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace vellix {
+
 // What one message box showed, read from the "#32770" dialog when it was
 // activated.
 struct ShownMessageBox {
@@ -46,3 +48,5 @@ private:
     HHOOK hook;
     std::vector<ShownMessageBox> boxes;
 };
+
+}  // namespace vellix

@@ -9,6 +9,8 @@
 
 #include "Vellix.h"
 
+namespace vellix {
+
 // A message that RecordingWindow answers itself with kPingReply.
 inline constexpr UINT kPingMessage = WM_APP + 1;
 inline constexpr LRESULT kPingReply = 0x5EED;
@@ -91,3 +93,5 @@ public:
 private:
     WindowRecord& record;
 };
+
+}  // namespace vellix

@@ -6,6 +6,8 @@
 #include "RecordingWindow.h"
 #include "TestSupport.h"
 
+using namespace vellix;
+
 namespace {
 
 WNDCLASSEXA ClassInfo(const char* className) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace vellix {
+
 namespace {
 
 thread_local SentMessageSpy* activeSpy = nullptr;
@@ -29,3 +31,5 @@ LRESULT CALLBACK SentMessageSpy::CallWndProcHook(int code, WPARAM wParam, LPARAM
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+}  // namespace vellix

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace vellix {
+
 class SentMessageSpy {
 public:
     SentMessageSpy();
@@ -28,3 +30,5 @@ private:
     HHOOK hook;
     std::vector<Sent> messages;
 };
+
+}  // namespace vellix

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+namespace vellix {
+
 bool FrameworkStarted() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -54,3 +56,5 @@ void PumpMessages() {
         DispatchMessageA(&msg);
     }
 }
+
+}  // namespace vellix

@@ -11,6 +11,8 @@
 #include "MessageBoxWatcher.h"
 #include "Vellix.h"
 
+namespace vellix {
+
 // Whether the default class "_VellixWndCls" is registered in this process.
 bool FrameworkStarted();
 
@@ -51,3 +53,5 @@ protected:
 
     MessageBoxWatcher boxes;
 };
+
+}  // namespace vellix

@@ -10,6 +10,8 @@
 #include "SentMessageSpy.h"
 #include "TestSupport.h"
 
+using namespace vellix;
+
 namespace {
 
 class WindowTest : public FrameworkTest {};

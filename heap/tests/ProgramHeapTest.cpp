@@ -26,6 +26,8 @@
 #include "Packing.h"
 #include "RandomSource.h"
 
+using namespace morvane;
+
 namespace {
 
 int newHandlerCalls = 0;

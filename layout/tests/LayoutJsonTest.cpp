@@ -9,6 +9,8 @@
 
 #include "Palette.h"
 
+using namespace morvane;
+
 namespace {
 
 using Json = nlohmann::json;

@@ -15,6 +15,8 @@
 
 #include "FailingNew.h"
 
+using namespace morvane;
+
 namespace {
 
 PackRectList Unpacked() {

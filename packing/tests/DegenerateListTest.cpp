@@ -7,6 +7,8 @@
 #include "Packing.h"
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 TEST(DegenerateListTest, EmptyRectanglesAreAllUnplaced) {

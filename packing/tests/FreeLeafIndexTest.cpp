@@ -5,6 +5,8 @@
 
 #include "PackNode.h"
 
+using namespace morvane;
+
 namespace {
 
 struct Corruption {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace morvane;
+
 namespace {
 
 struct ScaleCase {

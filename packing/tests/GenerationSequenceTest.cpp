@@ -13,6 +13,8 @@
 #include "PackingOracle.h"
 #include "RandomSource.h"
 
+using namespace morvane;
+
 namespace {
 
 struct Generation {

@@ -7,6 +7,8 @@
 
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 struct Region {

@@ -10,6 +10,8 @@
 #include "Packing.h"
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 // The plain walk costs the whole tree per insert; longer lists only slow

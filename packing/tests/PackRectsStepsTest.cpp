@@ -11,6 +11,8 @@
 #include "Packing.h"
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 PackRectList FirstGeneration() {

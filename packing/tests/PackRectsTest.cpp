@@ -6,6 +6,8 @@
 
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 void ExpectUnplaced(const PackRect& rect) {

@@ -9,6 +9,8 @@
 #include "Packing.h"
 #include "StableSort.h"
 
+namespace morvane {
+
 namespace {
 
 struct Node {
@@ -194,3 +196,5 @@ std::string FindPackingFault(const PackRectList& unpacked, const PackRectList& p
 std::ostream& operator<<(std::ostream& out, const PackRect& rect) {
     return out << rect.width << " x " << rect.height << " at " << rect.x << ", " << rect.y;
 }
+
+}  // namespace morvane

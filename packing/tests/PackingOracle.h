@@ -8,6 +8,8 @@
 
 #include "PackRect.h"
 
+namespace morvane {
+
 // What the fast packer is held to: the plain algorithm, kept as simple as it
 // can be, and the properties every packing must have. Shared by the tests
 // and the fuzz target.
@@ -55,3 +57,5 @@ struct PackCase {
 inline PackRectList Repeated(PackRect rect, int count) {
     return PackRectList(static_cast<std::size_t>(count), rect);
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace morvane;
+
 namespace {
 
 std::vector<int> Draw(int count) {

@@ -7,6 +7,8 @@
 
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 // One rectangle as read: its size, line and name.

@@ -12,6 +12,8 @@
 #include "Packing.h"
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr std::uint32_t kMaxSide = 0xFFFFFFFF;

@@ -11,6 +11,8 @@
 #include "GenerationSequence.h"
 #include "PackingOracle.h"
 
+using namespace morvane;
+
 namespace {
 
 PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t most) {

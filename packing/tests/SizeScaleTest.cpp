@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+using namespace morvane;
+
 namespace {
 
 DistinctSizes Sizes(std::initializer_list<std::uint32_t> sizes) {

@@ -10,6 +10,8 @@
 
 #include "Packing.h"
 
+using namespace morvane;
+
 namespace {
 
 // A key with many ties and the original position, so stability is visible.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace morvane;
+
 TEST(UnseededRandomSourceTest, StartsFromStateOne) {
     EXPECT_EQ(RandomSource::Next(), 41);
     EXPECT_EQ(RandomSource::Next(), 18467);

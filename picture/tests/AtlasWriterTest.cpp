@@ -11,6 +11,8 @@
 #include "ImageFiles.h"
 #include "TestImages.h"
 
+using namespace morvane;
+
 namespace {
 
 class AtlasWriterTest : public FolderPerTest {

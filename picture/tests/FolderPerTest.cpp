@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #endif
 
+namespace morvane {
+
 namespace fs = std::filesystem;
 
 fs::path MakeUniqueFolder(const std::string& prefix) {
@@ -59,3 +61,5 @@ void FolderPerTest::TearDown() {
         RemoveFolder(folder_);
     }
 }
+
+}  // namespace morvane

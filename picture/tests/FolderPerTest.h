@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace morvane {
+
 // Makes a new, empty folder in GoogleTest's temporary folder, named `prefix`
 // and random characters and created only if no such name exists yet, as
 // mkdtemp makes one: no other run, on this machine or beside this one, can
@@ -34,3 +36,5 @@ protected:
 private:
     std::string prefix_;
 };
+
+}  // namespace morvane

@@ -13,6 +13,8 @@
 #include "ReadGifMovie.h"
 #include "Render.h"
 
+using namespace morvane;
+
 namespace {
 
 class GifWriterTest : public FolderPerTest {

@@ -11,6 +11,8 @@
 #include "FolderPerTest.h"
 #include "TestImages.h"
 
+using namespace morvane;
+
 namespace {
 
 namespace fs = std::filesystem;

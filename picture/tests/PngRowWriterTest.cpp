@@ -9,6 +9,8 @@
 #include "FolderPerTest.h"
 #include "ImageFiles.h"
 
+using namespace morvane;
+
 namespace {
 
 class PngRowWriterTest : public FolderPerTest {

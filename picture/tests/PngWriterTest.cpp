@@ -8,6 +8,8 @@
 #include "FolderPerTest.h"
 #include "ReadPng.h"
 
+using namespace morvane;
+
 namespace {
 
 class PngWriterTest : public FolderPerTest {

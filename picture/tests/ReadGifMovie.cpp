@@ -1,5 +1,7 @@
 #include "ReadGifMovie.h"
 
+namespace morvane {
+
 void GifCloser::operator()(GifFileType* gif) const {
     int ignored = 0;
     DGifCloseFile(gif, &ignored);
@@ -48,3 +50,5 @@ GifMovie ReadGifMovie(const std::string& path) {
     }
     return movie;
 }
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 // A GIF read whole by giflib, closed when it goes.
 struct GifCloser {
     void operator()(GifFileType* gif) const;
@@ -34,3 +36,5 @@ struct GifMovie {
 // The GIF at `path`; no frames and width 0 when it cannot be read. Disposal
 // modes other than "leave in place" are not composed: the writer uses none.
 GifMovie ReadGifMovie(const std::string& path);
+
+}  // namespace morvane

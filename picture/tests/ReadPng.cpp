@@ -14,6 +14,8 @@
 
 #include "ReadWhole.h"
 
+namespace morvane {
+
 std::vector<std::uint8_t> ReadPng(const std::string& path, int& width, int& height) {
     int channels = 0;
     // Names are UTF-8, on Windows too.
@@ -30,3 +32,5 @@ std::vector<std::uint8_t> ReadPng(const std::string& path, int& width, int& heig
     stbi_image_free(pixels);
     return rgb;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include <regex>
 #include <sstream>
 
+namespace morvane {
+
 namespace {
 
 std::map<std::string, std::string> Attributes(const std::string& text) {
@@ -129,3 +131,5 @@ std::vector<std::uint8_t> RasteriseSvg(const SvgPicture& picture) {
     }
     return rgb;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane {
+
 // An SVG picture of filled rectangles read back: the size the root declares
 // and its rectangles in document order.
 struct SvgPicture {
@@ -29,3 +31,5 @@ SvgPicture ReadSvg(const std::string& path);
 // document order over the ones before; 3 bytes a pixel (red, green, blue),
 // rows from the top. Empty when the size is not a small positive one.
 std::vector<std::uint8_t> RasteriseSvg(const SvgPicture& picture);
+
+}  // namespace morvane

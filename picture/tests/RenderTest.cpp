@@ -11,6 +11,8 @@
 
 #include "Palette.h"
 
+using namespace morvane;
+
 namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;

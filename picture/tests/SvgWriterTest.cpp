@@ -9,6 +9,8 @@
 #include "ReadSvg.h"
 #include "Render.h"
 
+using namespace morvane;
+
 namespace {
 
 class SvgWriterTest : public FolderPerTest {

@@ -5,6 +5,8 @@
 
 #include "ImageFiles.h"
 
+using namespace morvane;
+
 // Image files that tests make as sources for the image reader and the atlas.
 enum class TestImageFormat { Png, Jpeg, Bmp, Tga, Gif };
 

@@ -24,6 +24,8 @@
 #include "RunLayout.h"
 #include "TestImages.h"
 
+using namespace morvane;
+
 namespace fs = std::filesystem;
 
 namespace {

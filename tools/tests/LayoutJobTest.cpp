@@ -22,6 +22,8 @@
 #include <nlohmann/json.hpp>
 #endif
 
+using namespace morvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -28,6 +28,8 @@
 #include "ReadGifMovie.h"
 #endif
 
+using namespace morvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "FolderPerTest.h"
 #include "RunLayout.h"
 
+using namespace morvane;
+
 namespace {
 
 class LayoutMessagesTest : public FolderPerTest {

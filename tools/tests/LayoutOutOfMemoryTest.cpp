@@ -18,6 +18,8 @@
 #include "FolderPerTest.h"
 #include "RunLayout.h"
 
+using namespace morvane;
+
 namespace {
 
 // A stream into a fixed buffer: what the tool says must not need memory.

@@ -35,6 +35,8 @@
 #include <unistd.h>
 #endif
 
+using namespace morvane;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+using namespace morvane;
+
 namespace {
 
 using std::chrono::milliseconds;

@@ -12,6 +12,8 @@
 
 #include "LayoutTool.h"
 
+namespace morvane {
+
 struct Result {
     int exitCode;
     std::string out;
@@ -57,3 +59,5 @@ inline void ExpectRefusedWithUsage(const Result& result, std::string_view proble
     EXPECT_NE(lines[0].find(problem), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind("usage: morvane-layout", 0), 0u) << lines[1];
 }
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+using namespace morvane;
+
 namespace {
 
 std::string Shown(const std::string& text) {

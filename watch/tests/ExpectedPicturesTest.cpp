@@ -11,6 +11,8 @@
 #include "RandomSource.h"
 #include "Render.h"
 
+using namespace morvane;
+
 namespace {
 
 // The program's own loop: seed 0, then rectangles and a colour draw per tick.

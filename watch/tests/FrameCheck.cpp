@@ -20,6 +20,8 @@
 #include "Timing.h"
 #include "WideText.h"
 
+using namespace morvane;
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: frame_check FRAME.png...\n");

@@ -19,6 +19,8 @@
 #include "ScreenCapture.h"
 #include "Timing.h"
 
+using namespace morvane;
+
 namespace {
 
 // How far a picture is looked for among the generations.

@@ -11,6 +11,8 @@
 
 #include "ProcessResources.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr int kMade = 100;

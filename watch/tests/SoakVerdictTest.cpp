@@ -11,6 +11,8 @@
 #include "SoakVerdict.h"
 #include "Timing.h"
 
+using namespace morvane;
+
 namespace {
 
 using Picture = SoakSample::Picture;

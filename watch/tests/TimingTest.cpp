@@ -7,6 +7,8 @@
 
 #include "Timing.h"
 
+using namespace morvane;
+
 namespace {
 
 TEST(ClockRule, AllowsWhatTheTimerCanShowAndNoMore) {

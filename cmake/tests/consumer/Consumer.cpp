@@ -27,30 +27,30 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    GenerationSequence sequence;
+    morvane::GenerationSequence sequence;
     if (!sequence.Start(1)) {
         std::cerr << "consumer: out of memory\n";
         return 1;
     }
-    const PackRectList& rects = sequence.Rects();
+    const morvane::PackRectList& rects = sequence.Rects();
     std::size_t index = 0;
     int mismatches = 0;
     while (std::getline(expected, line)) {
         if (line.rfind("1,", 0) != 0)
             continue;
         if (index < rects.size()) {
-            const PackRect& r = rects[index];
+            const morvane::PackRect& r = rects[index];
             std::ostringstream row;
             row << "1," << index << ',' << r.width << ',' << r.height << ',' << r.x << ',' << r.y
-                << ',' << PaletteIndex(sequence.ColourOffset(), static_cast<std::uint32_t>(index));
+                << ',' << morvane::PaletteIndex(sequence.ColourOffset(), static_cast<std::uint32_t>(index));
             if (row.str() != line && ++mismatches <= 5)
                 std::cerr << "consumer: expected " << line << ", made " << row.str() << '\n';
         }
         ++index;
     }
-    if (index != rects.size() || rects.size() != static_cast<std::size_t>(kRectsPerGeneration)) {
+    if (index != rects.size() || rects.size() != static_cast<std::size_t>(morvane::kRectsPerGeneration)) {
         std::cerr << "consumer: " << index << " stored rows of generation 1, " << rects.size()
-                  << " rectangles made, " << kRectsPerGeneration << " expected\n";
+                  << " rectangles made, " << morvane::kRectsPerGeneration << " expected\n";
         return 1;
     }
     if (mismatches != 0) {

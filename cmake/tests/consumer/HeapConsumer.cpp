@@ -14,8 +14,8 @@
 
 int main() {
     int failures = 0;
-    GenerationSequence sequence;
-    if (!sequence.Start(1) || sequence.Rects().size() != kRectsPerGeneration) {
+    morvane::GenerationSequence sequence;
+    if (!sequence.Start(1) || sequence.Rects().size() != morvane::kRectsPerGeneration) {
         std::cerr << "heap_consumer: generation 1 was not made\n";
         ++failures;
     }

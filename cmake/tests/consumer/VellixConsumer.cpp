@@ -5,14 +5,14 @@
 
 namespace {
 
-class CountingWindow : public CustomWindow {
+class CountingWindow : public vellix::CustomWindow {
 public:
     int creates = 0;
 
     LRESULT HandleMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_CREATE)
             ++creates;
-        return CustomWindow::HandleMessage(window, msg, wParam, lParam);
+        return vellix::CustomWindow::HandleMessage(window, msg, wParam, lParam);
     }
 };
 
@@ -24,7 +24,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int main() {
-    if (!InitFramework())
+    if (!vellix::InitFramework())
         return Fail("InitFramework failed");
     CountingWindow window;
     if (!window.Create(WS_OVERLAPPEDWINDOW, 0, nullptr, "Vellix consumer", nullptr, nullptr))
