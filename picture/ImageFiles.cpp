@@ -6,10 +6,38 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <new>
+#include <string_view>
 #include <system_error>
 
 #include "ReadWhole.h"
 
+namespace {
+
+// stb_image's memory comes from operator new like everyone else's, so that
+// running out of it is the same std::bad_alloc (below) as anywhere.
+void* ImageAllocate(std::size_t size) {
+    return ::operator new(size, std::nothrow);
+}
+
+void* ImageReallocate(void* memory, std::size_t oldSize, std::size_t newSize) {
+    void* moved = ::operator new(newSize, std::nothrow);
+    if (moved != nullptr && memory != nullptr) {
+        std::memcpy(moved, memory, oldSize < newSize ? oldSize : newSize);
+        ::operator delete(memory);
+    }
+    return moved;
+}
+
+void ImageFree(void* memory) {
+    ::operator delete(memory);
+}
+
+}  // namespace
+
+#define STBI_MALLOC(size) ImageAllocate(size)
+#define STBI_REALLOC_SIZED(memory, oldSize, newSize) ImageReallocate(memory, oldSize, newSize)
+#define STBI_FREE(memory) ImageFree(memory)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -144,6 +172,11 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem) 
                                             &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
+        // Out of memory is the same std::bad_alloc here as anywhere, never
+        // a bad image.
+        if (reason != nullptr && std::string_view(reason) == "outofmem") {
+            throw std::bad_alloc();
+        }
         problem = reason != nullptr ? reason : "it is no image";
         return false;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 
 #include "FailingNew.h"
 #include "FolderPerTest.h"
+#include "PngWriter.h"
 #include "RunLayout.h"
 
 using namespace morvane;
@@ -68,6 +71,14 @@ TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothi
     const std::string list = PathOf("list.txt");
     const std::string text = "30x20x3\n7x3x9\n" + std::string(150000, '#') + "\n64x2x12\n";
     std::ofstream(list, std::ios::binary) << text;
+    // An image to pack, decoded while memory runs out too.
+    const std::string image = PathOf("sprite.png");
+    std::vector<std::uint8_t> rgb(20 * 10 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    std::string error;
+    ASSERT_TRUE(WritePng(image, rgb, 20, 10, &error)) << error;
     const std::string picture = PathOf("out");
     const std::vector<std::vector<const char*>> runs = {
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--png", picture.c_str()},
@@ -77,6 +88,7 @@ TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothi
         {"morvane-layout", "--input", list.c_str(), "--csv"},
         {"morvane-layout", "--input", list.c_str(), "--step", "2", "--leaves"},
         {"morvane-layout", "--input", "-", "--csv"},
+        {"morvane-layout", "--images", image.c_str(), "--side", "64", "--svg", picture.c_str()},
         {"morvane-layout", "--input", "-", "--side", "128", "--png", picture.c_str()},
 #ifdef MORVANE_HAVE_GIF
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--gif", picture.c_str(),
@@ -113,10 +125,10 @@ TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothi
                 ASSERT_EQ(failed.exitCode, 1) << failed.err;
                 ASSERT_EQ(failed.err, "morvane-layout: out of memory\n");
                 ASSERT_EQ(failed.out, "");
-                ASSERT_EQ(
-                    std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder_),
-                                                       std::filesystem::directory_iterator()),
-                    std::vector<std::filesystem::path>{list});
+                std::vector<std::filesystem::path> left{std::filesystem::directory_iterator(folder_),
+                                                        std::filesystem::directory_iterator()};
+                std::sort(left.begin(), left.end());
+                ASSERT_EQ(left, (std::vector<std::filesystem::path>{list, image}));
             }
         }
     }
