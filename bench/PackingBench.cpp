@@ -458,7 +458,7 @@ public:
         }
         for (const auto& [packer, series] : times) {
             if (series.size() >= 2) {
-                out << packer << ": time grows as N^" << std::setprecision(2) << Exponent(series)
+                out << packer << ": time grows as N^" << std::fixed << std::setprecision(2) << Exponent(series)
                     << "\n";
             }
         }

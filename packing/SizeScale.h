@@ -37,7 +37,7 @@ public:
     int Count() const { return count; }
 
     // Bounds at the sizes of `sizes` where there are at most kBounds of
-    // them, otherwise at every so many of them; exact when they are all
+    // them, otherwise at some of them (see Pick); exact when they are all
     // the sizes the map will be asked for. `sizes` is a DistinctSizes.
     template <class Sizes>
     void Set(const Sizes& sizes) {
@@ -49,14 +49,30 @@ public:
         }
         int rank = 0;
         sizes.ForEach([this, n, &rank](std::uint32_t size) {
-            // The first bound is the smallest size, which every one reaches.
-            if (count < kBounds && static_cast<long>(count) * n / std::min(n, kBounds) == rank) {
+            // The first bound is the smallest size, which every one reaches;
+            // one bound a size at most, so they ascend.
+            if (count < kBounds && Pick(count, n) <= rank) {
                 bounds[count++] = size;
             }
             ++rank;
         });
     }
 
+private:
+    // The rank among `n` sizes of bound `i`: every size while they are few;
+    // otherwise denser among the small ones, as the cube of i / kBounds. The
+    // small rectangles at the end of an area order are many and meet the
+    // most leaves, so their near misses cost most; a large one's rare fit
+    // is found by the second summary.
+    static long Pick(int i, int n) {
+        if (n <= kBounds) {
+            return i;
+        }
+        const double share = static_cast<double>(i) / kBounds;
+        return static_cast<long>(n * share * share * share);
+    }
+
+public:
     // A fixed scale for sizes not known ahead: exact below 32, then eight
     // bounds per doubling, as far as kBounds goes.
     void SetLogarithmic() {

@@ -61,7 +61,7 @@ TEST(SizeScaleTest, FewSizesAreEachABound) {
     }
 }
 
-TEST(SizeScaleTest, MoreSizesThanBoundsTakeEverySoMany) {
+TEST(SizeScaleTest, MoreSizesThanBoundsAreDenserAmongTheSmall) {
     DistinctSizes sizes;
     for (std::uint32_t size = 10; size < 42; ++size) {
         sizes.Add(size);
@@ -71,12 +71,17 @@ TEST(SizeScaleTest, MoreSizesThanBoundsTakeEverySoMany) {
     scale.Tabulate(30);
     EXPECT_FALSE(scale.Exact());
     EXPECT_EQ(scale.Count(), 16);
-    // Every second size, from the smallest.
+    // From the smallest, one bound a size at first, then farther apart.
     EXPECT_EQ(scale.Reached(9), 0);
-    EXPECT_EQ(scale.Reached(10), 1);
-    EXPECT_EQ(scale.Reached(11), 1);
-    EXPECT_EQ(scale.Reached(12), 2);
-    EXPECT_EQ(scale.Reached(40), 16);
+    for (std::uint32_t size = 10; size <= 21; ++size) {
+        EXPECT_EQ(scale.Reached(size), static_cast<int>(size) - 9) << size;
+    }
+    // Bounds 23, 27, 31 and 36 above.
+    EXPECT_EQ(scale.Reached(22), 12);
+    EXPECT_EQ(scale.Reached(23), 13);
+    EXPECT_EQ(scale.Reached(30), 14);
+    EXPECT_EQ(scale.Reached(35), 15);
+    EXPECT_EQ(scale.Reached(36), 16);
     EXPECT_EQ(scale.Reached(1000), 16);
     ExpectNeverDecreases(scale);
 }
