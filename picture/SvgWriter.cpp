@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "OutputFile.h"
+#include "Utf8.h"
 
 namespace morvane {
 
@@ -18,40 +19,16 @@ std::string HexColour(std::uint32_t colour) {
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0
-// when it does not start with one (overlong forms and surrogates included).
-std::size_t Utf8Length(std::string_view text) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    const unsigned char second = byte(1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
-        return 0;
-    }
-    return length;
-}
-
 // `text` as XML character data in a UTF-8 file: markup escaped, and what
 // XML 1.0 cannot hold (control characters, bytes that are not UTF-8) shown
 // as U+FFFD, so that the file stays well-formed whatever a name holds.
 std::string XmlText(std::string_view text) {
     std::string xml;
     while (!text.empty()) {
-        const std::size_t length = Utf8Length(text);
         const char c = text.front();
-        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+        const auto byte = static_cast<unsigned char>(c);
+        const std::size_t length = byte < 0x80 ? 1 : Utf8SequenceLength(text);
+        if (length == 0 || (byte < 0x20 && c != '\t')) {
             xml += "\xEF\xBF\xBD";
         } else if (c == '&') {
             xml += "&amp;";
