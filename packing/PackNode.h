@@ -37,13 +37,14 @@ class PackNode;
 // 16 across and 255 along (kept as ranks, a byte each): the classes and
 // ranks are then the list's own sizes, so a size of the list reaches a class
 // or rank exactly when a leaf's side is at least as large. A list with more
-// distinct sizes in both sides is summarised at every so many of them, and a
-// second summary with the sides' roles swapped goes with the first: a
-// subtree is entered only when one of its leaves is within a step of the
-// rectangle in both sides, or two of its leaves each pass one summary. There
-// the search can still back out of subtrees of near misses, and the bound
-// is only that of visiting each treap node at most twice, O(F); the
-// benchmark's families measure what it costs in practice.
+// distinct sizes in both sides is summarised at some of them (SizeScale::Set
+// says which), and where a class then holds more than two sizes a second
+// summary with the sides' roles swapped goes with the first: a subtree is
+// entered only when one of its leaves is within a step of the rectangle in
+// both sides, or two of its leaves each pass one summary. There the search
+// can still back out of subtrees of near misses, and the bound is only that
+// of visiting each treap node at most twice, O(F); the benchmark's families
+// measure what it costs in practice.
 //
 // Free space too small for the smallest rectangle promised is left out. A
 // leaf whose split failed half-way stays in the index but is never offered.
