@@ -3,7 +3,10 @@
 # the targets that use it, since the host's /usr/include must not reach the
 # cross compiler.
 include_guard(GLOBAL)
+# emscripten's platform searches its own system root alone: Debian's folder
+# is named too.
 find_path(MORVANE_STB_INCLUDE NAMES stb_image_write.h stb_rect_pack.h PATH_SUFFIXES stb
+          PATHS /usr/include /usr/local/include
           CMAKE_FIND_ROOT_PATH_BOTH
           DOC "Folder of stb's headers (stb_image_write.h, stb_image.h, stb_rect_pack.h)")
 

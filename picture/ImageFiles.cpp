@@ -9,50 +9,11 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "ReadWhole.h"
 
-namespace {
-
-// stb_image's memory comes from operator new like everyone else's, so that
-// running out of it is the same std::bad_alloc (below) as anywhere.
-void* ImageAllocate(std::size_t size) {
-    return ::operator new(size, std::nothrow);
-}
-
-void* ImageReallocate(void* memory, std::size_t oldSize, std::size_t newSize) {
-    void* moved = ::operator new(newSize, std::nothrow);
-    if (moved != nullptr && memory != nullptr) {
-        std::memcpy(moved, memory, oldSize < newSize ? oldSize : newSize);
-        ::operator delete(memory);
-    }
-    return moved;
-}
-
-void ImageFree(void* memory) {
-    ::operator delete(memory);
-}
-
-}  // namespace
-
-#define STBI_MALLOC(size) ImageAllocate(size)
-#define STBI_REALLOC_SIZED(memory, oldSize, newSize) ImageReallocate(memory, oldSize, newSize)
-#define STBI_FREE(memory) ImageFree(memory)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wdouble-promotion"
-// Static, so that a program that links another copy of stb_image (a test's
-// reader, say) keeps both.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 namespace morvane {
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -162,36 +123,7 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem) 
     if (!ReadWholeFile(path, bytes, problem)) {
         return false;
     }
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        problem = "the file is larger than 2 GiB";
-        return false;
-    }
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &width, &height,
-                                            &channels, 4);
-    if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        // Out of memory is the same std::bad_alloc here as anywhere, never
-        // a bad image.
-        if (reason != nullptr && std::string_view(reason) == "outofmem") {
-            throw std::bad_alloc();
-        }
-        problem = reason != nullptr ? reason : "it is no image";
-        return false;
-    }
-    // The file's bytes go before its pixels are copied.
-    std::string().swap(bytes);
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    try {
-        image.pixels.assign(pixels, pixels + std::size_t{image.width} * image.height * 4);
-    } catch (...) {
-        stbi_image_free(pixels);
-        throw;
-    }
-    stbi_image_free(pixels);
-    return true;
+    return DecodeImage(std::move(bytes), image, problem);
 }
 
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ImageMemory.h"
+
 namespace morvane {
 
 // One image to pack: its name in the atlas, the file it is read from and
@@ -13,14 +15,6 @@ struct ImageFile {
     std::string path;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-};
-
-// An image's pixels: width x height, 4 bytes each (red, green, blue, alpha),
-// rows from the top.
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
 };
 
 // What an image file may be called to be found in a folder: the formats

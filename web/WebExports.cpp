@@ -9,6 +9,7 @@
 #include <emscripten/emscripten.h>
 #include <wasm_simd128.h>
 
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "GenerationSequence.h"
+#include "ImageMemory.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
 #include "Packing.h"
@@ -63,6 +65,11 @@ PackRectList stepped;  // a packing stopped at the step, or with its leaves
 std::vector<PackRect> leaves;
 std::vector<std::uint32_t> pixels;  // RGBA bytes as the canvas takes them
 PackingFigures figures;
+
+// The visitor's images, decoded, in the order of the list made of them;
+// and the atlas of the sheet shown, RGBA.
+std::vector<RgbaImage> images;
+std::vector<std::uint8_t> atlas;
 
 std::string text;     // a list the page hands in
 // Why the last list was refused: its first bad lines, one a row, each
@@ -537,10 +544,19 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePlacementStep(std::uint32_t frame) {
     return frame >= frames ? static_cast<std::uint32_t>(Length()) : placementSteps[frame - 1];
 }
 
-// The hundredths of a second a frame of the unfolding stays, as in the
-// tool's GIF of the same packing.
-EMSCRIPTEN_KEEPALIVE int MorvaneUnfoldDelay() {
-    return UnfoldFrameDelay(MorvanePlacements());
+// How many rectangles a second the tool's GIF of the same packing unfolds:
+// its placements over the time its frames take (several placements a
+// frame past kMaxUnfoldFrames). 0 when memory ran out.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneUnfoldSpeed() {
+    try {
+        const std::size_t frames = UnfoldSteps(WholePacking(), Length()).size();
+        const std::size_t hundredths = frames * UnfoldFrameDelay(frames);
+        return static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, (MorvanePlacements() * 100 + hundredths / 2) /
+                                         std::max<std::size_t>(hundredths, 1)));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 // Figures of the last paint: rectangles placed and not placed among those
@@ -555,6 +571,77 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneUnplaced() {
 
 EMSCRIPTEN_KEEPALIVE double MorvaneCovered() {
     return static_cast<double>(figures.covered);
+}
+
+// Forgets the images.
+EMSCRIPTEN_KEEPALIVE void MorvaneClearImages() {
+    images.clear();
+    atlas.clear();
+}
+
+// Decodes the image file in the text buffer and keeps it as the next of the
+// list's images. 1 on success; 0 with MorvaneProblem saying why.
+EMSCRIPTEN_KEEPALIVE int MorvaneAddImage() {
+    problem.clear();
+    try {
+        RgbaImage image;
+        std::string why;
+        if (!DecodeImage(std::move(text), image, why)) {
+            problem = "0\t" + why;
+            return 0;
+        }
+        images.push_back(std::move(image));
+    } catch (const std::bad_alloc&) {
+        problem = "0\tout of memory";
+        return 0;
+    }
+    return 1;
+}
+
+// The atlas of the sheet shown, width x height RGBA pixels from the top:
+// each placed image's own pixels at its place, fully transparent where
+// none lies, as the tool's --atlas. Null when the list shown is not the
+// images' (another length, or a size that is not its image's), or when
+// memory ran out.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
+    if (!showingList || images.empty() || images.size() != ownList.rects.size()) {
+        return nullptr;
+    }
+    const LayoutView& sheet = Sheet();
+    const std::size_t width = sheet.shape.width;
+    const std::size_t height = sheet.shape.height;
+    try {
+        atlas.assign(width * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < sheet.step; ++i) {
+        const RgbaImage& image = images[sheet.source[i]];
+        const PackRect& rect = sheet.rects[i];
+        if (image.width != sheet.sizes[i].width || image.height != sheet.sizes[i].height) {
+            return nullptr;
+        }
+        if (IsUnplaced(rect)) {
+            continue;
+        }
+        // Placed rectangles lie inside the sheet.
+        for (std::size_t y = 0; y < image.height; ++y) {
+            const std::uint8_t* from = image.pixels.data() + y * image.width * 4;
+            std::copy(from, from + std::size_t{image.width} * 4,
+                      atlas.data() + ((rect.y + y) * width + rect.x) * 4);
+        }
+    }
+    return atlas.data();
+}
+
+// The atlas last made as a PNG file, in the text buffer; its length, or 0
+// when it could not be made.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasPng() {
+    if (atlas.empty() || !EncodePng(atlas.data(), Sheet().shape.width, Sheet().shape.height,
+                                    text)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(text.size());
 }
 
 }  // extern "C"

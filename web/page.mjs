@@ -41,6 +41,8 @@ let timer = null;
 // A play under way: how many frames it has, their speed, when it started
 // and the state it ends in; `held` while paused.
 let unfolding = null;
+// Whether the list about to be packed was made of the images just decoded.
+let imagesLoaded = false;
 // Whether the visitor chose a speed, which then holds for every play.
 let speedChosen = false;
 // The canvas pixels of the last paint, read in place from the module.
@@ -366,6 +368,11 @@ function stepOf(shown) {
   return shown.step === null ? views.kAllSteps : shown.step;
 }
 
+// The tool's GIF's pace for the packing shown.
+function defaultSpeed() {
+  return Math.max(1, morvane._MorvaneUnfoldSpeed());
+}
+
 function playSpeed() {
   return views.wholeNumber(speed.value, 1, views.kFastestSpeed);
 }
@@ -380,7 +387,7 @@ function startUnfolding() {
   }
   stopTimer();
   if (playSpeed() === null) {
-    speed.value = String(views.speedOfDelay(morvane._MorvaneUnfoldDelay()));
+    speed.value = String(defaultSpeed());
   }
   const after = current === "fixed" ? "fixed"
               : current === "playing" || current === "held" ? unfolding.after : "paused";
@@ -389,7 +396,8 @@ function startUnfolding() {
   notice.textContent = "";
   setState("playing");
   announce("Playing the packing.");
-  requestAnimationFrame(unfold);
+  // The first frame at once, so that what is shown is always the play's.
+  unfold(performance.now());
 }
 
 function resumeUnfolding() {
@@ -399,7 +407,7 @@ function resumeUnfolding() {
   unfolding.start = views.startFor(performance.now(), frame, playSpeed() || 1);
   unfolding.shown = 0;
   setState("playing");
-  requestAnimationFrame(unfold);
+  unfold(performance.now());
 }
 
 function unfold(now) {
@@ -520,6 +528,42 @@ function downloadJson(event) {
   save(new Blob([bytes], { type: "application/json" }), "morvane-list.json");
 }
 
+// The atlas of the sheet shown, made of the images' own pixels, when the
+// list is made of images; hidden otherwise.
+function showAtlas() {
+  const shown = document.getElementById("atlas-view");
+  const at = view.kind === "list" && state() !== "refused" ? morvane._MorvaneAtlas() : 0;
+  shown.hidden = at === 0;
+  if (at === 0) {
+    return;
+  }
+  const atlas = document.getElementById("atlas");
+  const width = morvane._MorvaneWidth();
+  const height = morvane._MorvaneHeight();
+  atlas.width = width;
+  atlas.height = height;
+  atlas.style.width = width + "px";
+  atlas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(
+    morvane.HEAPU8.slice(at, at + width * height * 4).buffer), width, height), 0, 0);
+}
+
+// The atlas as the tool's --atlas writes it: the images' own pixels, alpha
+// and all, in a PNG made by the module.
+function downloadAtlas(event) {
+  event.preventDefault();
+  if (morvane._MorvaneAtlas() === 0) {
+    return;
+  }
+  const length = morvane._MorvaneAtlasPng() >>> 0;
+  if (length === 0) {
+    formProblem("The atlas could not be made into a PNG file.");
+    return;
+  }
+  const at = morvane._MorvaneText();
+  save(new Blob([morvane.HEAPU8.slice(at, at + length)], { type: "image/png" }),
+       "morvane-atlas" + (view.sheet > 1 ? "-" + view.sheet : "") + ".png");
+}
+
 // The rectangles of the list that found no place, under the picture.
 function showMisfits() {
   misfits.replaceChildren();
@@ -558,6 +602,7 @@ function showSheet() {
   setModuleView(views.kAllSteps);
   rewriteAddress({ show: sheet === 1 ? null : String(sheet), step: null });
   if (paint()) {
+    showAtlas();
     updateControls();
     announce("");
   }
@@ -662,6 +707,11 @@ function formJob() {
 
 function submitList(event) {
   event.preventDefault();
+  // A list typed, rather than made of images, has no atlas.
+  if (!imagesLoaded) {
+    morvane._MorvaneClearImages();
+  }
+  imagesLoaded = false;
   const job = formJob();
   if (job === null) {
     return;
@@ -751,13 +801,29 @@ async function packImages(images) {
       lines.push(size.width + "x" + size.height + " " + image.name);
     }
   }
+  // The module decodes them itself, as the tool does, for the atlas.
+  morvane._MorvaneClearImages();
+  for (const image of images) {
+    const bytes = new Uint8Array(await image.file.arrayBuffer());
+    const at = morvane._MorvaneTextBuffer(bytes.length);
+    if (at === 0) {
+      fail("out of memory.");
+      return;
+    }
+    morvane.HEAPU8.set(bytes, at);
+    if (!morvane._MorvaneAddImage()) {
+      unread.push(image.name);
+    }
+  }
   if (unread.length > 0) {
+    morvane._MorvaneClearImages();
     formProblem("These files are no images the browser can read:",
                 views.listProblemsText(unread.map((name) => ({ line: 0, problem: name })),
                                        unread.length).map((line) => line.replace(/^line 0: /, "")));
     return;
   }
   listText.value = lines.join("\n") + (lines.length > 0 ? "\n" : "");
+  imagesLoaded = true;
   document.getElementById("list-form").requestSubmit();
 }
 
@@ -889,17 +955,20 @@ function showAddress() {
     return;
   }
   if (!speedChosen) {
-    speed.value = String(views.speedOfDelay(morvane._MorvaneUnfoldDelay()));
+    speed.value = String(defaultSpeed());
   }
   showMisfits();
   if (refused) {
+    document.getElementById("atlas-view").hidden = true;
     setState("refused");
     return;
   }
   if (view.kind !== "live") {
     setState("fixed");
+    showAtlas();
     return;
   }
+  document.getElementById("atlas-view").hidden = true;
   if (window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches) {
     notice.textContent = "Paused, as your system asks for reduced motion: "
                        + "press Space or Resume to play.";
@@ -919,6 +988,7 @@ function run(module) {
   }
   document.getElementById("download-picture").addEventListener("click", downloadPicture);
   document.getElementById("download-json").addEventListener("click", downloadJson);
+  document.getElementById("download-atlas").addEventListener("click", downloadAtlas);
   sheetShown.addEventListener("change", showSheet);
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });

@@ -291,12 +291,6 @@ export function startFor(nowMs, frames, perSecond) {
   return nowMs - (Math.max(frames, 1) - 1) * 1000 / perSecond;
 }
 
-// The unfolding's speed as the module times it: frames of `hundredths`
-// each, as the tool's GIF has them.
-export function speedOfDelay(hundredths) {
-  return Math.round(100 / Math.max(hundredths, 1));
-}
-
 // The sentence under the picture. `shown`: kind ("live", "generation" or
 // "list"), seed, generation, side, the view's length, and the figures of
 // the rectangles tried: tried, placed, unplaced and covered (pixels).

@@ -226,7 +226,9 @@ def text_file(text):
 @functools.lru_cache(maxsize=None)
 def native_view(*tool_args):
     """The native tool's picture (RGB bytes) and figures of the view `tool_args` name."""
-    figures = json.loads(subprocess.run([ARGS.layout_tool, "--json"] + list(tool_args),
+    # Borders are a picture's alone.
+    figures = json.loads(subprocess.run([ARGS.layout_tool, "--json"]
+                                        + [arg for arg in tool_args if arg != "--borders"],
                                         check=True, stdout=subprocess.PIPE, timeout=60).stdout)
     png = os.path.join(WORK, "native.png")
     subprocess.run([ARGS.layout_tool, "--png", png] + list(tool_args), check=True, timeout=60)
@@ -257,16 +259,21 @@ class PageCase(unittest.TestCase):
                     {"behavior": "allow", "downloadPath": BROWSER.downloads})
         BROWSER.run("document.getElementById(arguments[0]).click();", link)
         deadline = time.monotonic() + 20
+        last = None
         while True:
             names = [name for name in os.listdir(BROWSER.downloads)
                      if not name.endswith(".crdownload")]
+            # Done once it has bytes and no more come.
             if names:
                 path = os.path.join(BROWSER.downloads, names[0])
                 with open(path, "rb") as f:
-                    return names[0], f.read()
+                    data = f.read()
+                if data and data == last:
+                    return names[0], data
+                last = data
             if time.monotonic() > deadline:
                 raise AssertionError("nothing downloaded within 20 s")
-            time.sleep(0.05)
+            time.sleep(0.1)
 
     def assertPngIsNative(self, data, *tool_args):
         path = os.path.join(WORK, "downloaded.png")
@@ -276,44 +283,6 @@ class PageCase(unittest.TestCase):
                              stdout=subprocess.PIPE, timeout=60).stdout
         self.assertTrue(rgb == native_view(*tool_args)["rgb"],
                         "the downloaded PNG differs from the tool's")
-
-    def assertBorders(self, shown, plain, *tool_args):
-        """The canvas `shown` is the plain picture `plain` of `tool_args` with
-        each placed rectangle's edge pixels in a border shade of its colour,
-        and nothing else changed: one shade per colour, another for each
-        colour. (The tool has no --borders yet to compare
-        the picture with as a whole.)"""
-        layout = json.loads(subprocess.run([ARGS.layout_tool, "--json"] + list(tool_args),
-                                           check=True, stdout=subprocess.PIPE,
-                                           timeout=60).stdout)
-        side = layout["side"]
-        edges = set()
-        for rect in layout["rects"]:
-            if rect["status"] != "placed":
-                continue
-            x0, y0 = rect["x"], rect["y"]
-            x1, y1 = x0 + rect["width"] - 1, y0 + rect["height"] - 1
-            for x in range(x0, x1 + 1):
-                edges.update(((x, y0), (x, y1)))
-            for y in range(y0, y1 + 1):
-                edges.update(((x0, y), (x1, y)))
-        bordered, original = shown["rgb"], plain["rgb"]
-        self.assertEqual(len(bordered), len(original))
-        changed = 0
-        shades = {}
-        for i in range(0, len(bordered), 3):
-            if bordered[i:i + 3] == original[i:i + 3]:
-                continue
-            at = ((i // 3) % side, (i // 3) // side)
-            self.assertIn(at, edges, "a pixel off the rectangles' edges changed")
-            shades.setdefault(original[i:i + 3], set()).add(bordered[i:i + 3])
-            changed += 1
-        # One shade per colour, and another for each.
-        for colour, shade in shades.items():
-            self.assertEqual(len(shade), 1, "%s has several border shades" % colour.hex())
-        self.assertEqual(len({min(shade) for shade in shades.values()}), len(shades),
-                         "two colours share a border shade")
-        self.assertGreater(changed, len(edges) // 2, "most edge pixels kept their colour")
 
     def assertShowsNative(self, shown, *tool_args, scale=1):
         """The canvas holds the native tool's picture of `tool_args` (by default the
@@ -477,7 +446,7 @@ class ControlTest(PageCase):
         self.assertEqual(BROWSER.run("return document.getElementById('borders')"
                                      ".getAttribute('aria-pressed');"), "true")
         self.assertNotEqual(shown["rgb"], plain["rgb"])
-        self.assertBorders(shown, plain, "--generation", "4")
+        self.assertShowsNative(shown, "--generation", "4", "--borders")
         again = load("?generation=4&borders=1")
         self.assertEqual(again["rgb"], shown["rgb"], "the address does not keep the borders")
         press("b")
@@ -542,7 +511,11 @@ class ControlTest(PageCase):
         items = "8x8x400"
         load("#rects=%s&side=256" % items, pixels=False)
         # The tool's GIF timing: 400 frames in 4 s would be 1 hundredth each,
-        # held to 2.
+        # held to 2; past 450 placements a frame shows several.
+        load("#rects=4x4x3000&side=256", pixels=False)
+        self.assertGreater(int(BROWSER.run("return document.getElementById('speed').value;")),
+                           300)
+        load("#rects=%s&side=256" % items, pixels=False)
         self.assertEqual(BROWSER.run("return document.getElementById('speed').value;"), "50")
         self.set_speed(20)
         press("p")
@@ -611,25 +584,74 @@ def png_size(path):
     return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
 
 
+def system_pngs(count):
+    """Real images nobody here made: every 100th PNG of the system's."""
+    found = []
+    for root, _, names in os.walk("/usr/share"):
+        found += [os.path.join(root, name) for name in names if name.endswith(".png")]
+    return [path for path in sorted(found)[::100] if "," not in path and "#" not in path][:count]
+
+
+def premultiplied(rgba):
+    """RGBA pixels as a canvas holds them: each colour times its alpha,
+    rounded, and nothing where alpha is 0."""
+    out = bytearray(len(rgba))
+    for i in range(0, len(rgba), 4):
+        alpha = rgba[i + 3]
+        for c in range(3):
+            out[i + c] = (rgba[i + c] * alpha + 127) // 255
+        out[i + 3] = alpha
+    return bytes(out)
+
+
 class ImageTest(PageCase):
+    def give_images(self, paths, side):
+        load("", pixels=False)
+        BROWSER.run("document.getElementById('list-side').value = arguments[0];", str(side))
+        BROWSER.driver.find_element("id", "list-images").send_keys("\n".join(paths))
+        return wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
+                        pixels=True, seconds=60)
+
     def test_image_files_are_packed_by_their_sizes_and_names(self):
-        # Real images nobody here made: every 100th PNG of the system's.
-        found = []
-        for root, _, names in os.walk("/usr/share"):
-            found += [os.path.join(root, name) for name in names if name.endswith(".png")]
-        paths = [path for path in sorted(found)[::100]
-                 if "," not in path and "#" not in path][:40]
+        paths = system_pngs(40)
         self.assertGreaterEqual(len(paths), 10, "too few PNG files under /usr/share")
         expected = "".join("%dx%d %s\n" % (png_size(path) + (os.path.basename(path),))
                            for path in paths)
-        load("", pixels=False)
-        BROWSER.run("document.getElementById('list-side').value = '1024';")
-        BROWSER.driver.find_element("id", "list-images").send_keys("\n".join(paths))
-        shown = wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
-                         pixels=True, seconds=60)
+        shown = self.give_images(paths, 1024)
         self.assertEqual(BROWSER.run("return document.getElementById('list-text').value;"),
                          expected)
         self.assertShowsNative(shown, "--input", text_file(expected), "--side", "1024")
+
+    def test_atlas_is_the_tools_atlas_of_the_same_files(self):
+        paths = system_pngs(40)
+        shown = self.give_images(paths, "auto")
+        atlas = os.path.join(WORK, "atlas.png")
+        subprocess.run([ARGS.layout_tool, "--images"] + paths
+                       + ["--side", "auto", "--atlas", atlas], check=True, timeout=60)
+        side = shown["width"]
+        rgba = subprocess.run([ARGS.convert, atlas, "-depth", "8", "rgba:-"], check=True,
+                              stdout=subprocess.PIPE, timeout=60).stdout
+        shown = BROWSER.run(
+            "const atlas = document.getElementById('atlas');"
+            "if (document.getElementById('atlas-view').hidden) { return null; }"
+            "const data = atlas.getContext('2d').getImageData(0, 0, atlas.width, atlas.height)"
+            ".data; let text = '';"
+            "for (let i = 0; i < data.length; ++i) { text += String.fromCharCode(data[i]); }"
+            "return [atlas.width, atlas.height, btoa(text)];")
+        self.assertIsNotNone(shown, "no atlas shown")
+        self.assertEqual(shown[:2], [side, side])
+        self.assertEqual(len(rgba), side * side * 4, "the tool's atlas has another size")
+        # A canvas keeps its colours multiplied by their alpha: compared so.
+        self.assertTrue(premultiplied(base64.b64decode(shown[2])) == premultiplied(rgba),
+                        "the atlas on the canvas differs from the tool's")
+        saved, data = self.download("download-atlas")
+        self.assertEqual(saved, "morvane-atlas.png")
+        path = os.path.join(WORK, "downloaded-atlas.png")
+        with open(path, "wb") as out:
+            out.write(data)
+        downloaded = subprocess.run([ARGS.convert, path, "-depth", "8", "rgba:-"], check=True,
+                                    stdout=subprocess.PIPE, timeout=60).stdout
+        self.assertTrue(downloaded == rgba, "the downloaded atlas differs from the tool's")
 
 
 class DownloadTest(PageCase):

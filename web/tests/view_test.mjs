@@ -156,10 +156,6 @@ test("a new speed goes on from the frame shown", () => {
   }
 });
 
-test("the module's frame delay as rectangles a second", () => {
-  assert.deepEqual([2, 3, 10, 0].map(views.speedOfDelay), [50, 33, 10, 100]);
-});
-
 test("the sentence under the picture", () => {
   const shown = { kind: "generation", seed: 0, generation: 4, side: 512, length: 865,
                   tried: 865, placed: 860, unplaced: 5, covered: 131072 };
