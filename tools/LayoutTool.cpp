@@ -555,20 +555,26 @@ void PrintLeaves(std::ostream& out, const LayoutView& view) {
     }
 }
 
+// A text row's index, `size`, position (`-` while untried) and colour.
+void PrintRowStart(std::ostream& out, const LayoutView& view, std::size_t i,
+                   const PackRect& size) {
+    out << std::setw(5) << i << std::setw(6) << size.width << std::setw(7) << size.height;
+    if (i < view.step) {
+        out << std::setw(5) << view.rects[i].x << std::setw(5) << view.rects[i].y;
+    } else {
+        out << std::setw(5) << '-' << std::setw(5) << '-';
+    }
+    out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i));
+}
+
 void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
     out << "generation " << view.generation;
     PrintFigures(out, view, steps);
     out << "index width height    x    y colour\n";
     for (std::size_t i = 0; i < view.rects.size(); ++i) {
-        const PackRect& r = view.rects[i];
-        out << std::setw(5) << i << std::setw(6) << r.width << std::setw(7) << r.height;
-        if (i < view.step) {
-            out << std::setw(5) << r.x << std::setw(5) << r.y;
-        } else {
-            out << std::setw(5) << '-' << std::setw(5) << '-';
-        }
-        out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i))
-            << '\n';
+        // A generation's rows show the packer's own mark, 0 0 -1 -1.
+        PrintRowStart(out, view, i, view.rects[i]);
+        out << '\n';
     }
     PrintLeaves(out, view);
 }
@@ -647,14 +653,7 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
         out << "index width height    x    y colour sheet  line name\n";
         for (std::size_t i = 0; i < view.rects.size(); ++i) {
             const PackRect& r = view.rects[i];
-            const PackRect& size = view.sizes[i];
-            out << std::setw(5) << i << std::setw(6) << size.width << std::setw(7) << size.height;
-            if (i < view.step) {
-                out << std::setw(5) << r.x << std::setw(5) << r.y;
-            } else {
-                out << std::setw(5) << '-' << std::setw(5) << '-';
-            }
-            out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i));
+            PrintRowStart(out, view, i, view.sizes[i]);
             if (i < view.step && !IsUnplaced(r)) {
                 out << std::setw(6) << view.sheet;
             } else {
