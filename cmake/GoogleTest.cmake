@@ -30,12 +30,33 @@ endif()
 # is made when the binary is built, so that test runs side by side only read
 # it; cross builds make it at test time (the first run after a build writes
 # it), so that they need Wine only when tests are run.
+# There, runs started side by side take turns at a list (a lock around each
+# binary's), so that none reads a list another one is writing.
 if(CMAKE_CROSSCOMPILING)
   set(MORVANE_GTEST_DISCOVERY PRE_TEST)
+  set(lock "${PROJECT_BINARY_DIR}/gtest-lists.lock")
+  file(WRITE "${PROJECT_BINARY_DIR}/gtest-list-lock.cmake" "file(LOCK \"${lock}\" TIMEOUT 600)\n")
+  file(WRITE "${PROJECT_BINARY_DIR}/gtest-list-unlock.cmake" "file(LOCK \"${lock}\" RELEASE)\n")
+  unset(lock)
 else()
   set(MORVANE_GTEST_DISCOVERY POST_BUILD)
 endif()
+# A binary whose tests take the display (PROPERTIES RESOURCE_LOCK display)
+# also takes its turn across runs (MORVANE_DISPLAY_TURN).
 function(morvane_add_gtest target)
+  string(REGEX MATCH "(^|;)RESOURCE_LOCK;display(;|$)" shows_windows "${ARGN}")
+  if(shows_windows AND MORVANE_DISPLAY_TURN)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${MORVANE_DISPLAY_TURN};${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+  if(MORVANE_GTEST_DISCOVERY STREQUAL PRE_TEST)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 "${PROJECT_BINARY_DIR}/gtest-list-lock.cmake")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE ${MORVANE_GTEST_DISCOVERY}
                        DISCOVERY_TIMEOUT 60 ${ARGN})
+  if(MORVANE_GTEST_DISCOVERY STREQUAL PRE_TEST)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 "${PROJECT_BINARY_DIR}/gtest-list-unlock.cmake")
+  endif()
 endfunction()
