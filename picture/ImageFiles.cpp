@@ -28,15 +28,6 @@ std::string Utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
@@ -71,17 +62,6 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
 }
 
 }  // namespace
-
-bool IsImageName(const std::string& name) {
-    static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".jpe", ".bmp", ".gif",
-                                              ".tga", ".psd", ".hdr", ".pic", ".pnm", ".ppm",
-                                              ".pgm"};
-    const std::string lower = Lower(name);
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char* ending) {
-        const std::size_t size = std::strlen(ending);
-        return lower.size() > size && lower.compare(lower.size() - size, size, ending) == 0;
-    });
-}
 
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
                 std::string& problem) {

@@ -17,11 +17,6 @@ struct ImageFile {
     std::uint32_t height = 0;
 };
 
-// What an image file may be called to be found in a folder: the formats
-// stb_image reads (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC, PNM), by their
-// usual extensions, in any case.
-bool IsImageName(const std::string& name);
-
 // The images that `paths` (UTF-8, also on Windows) name, in order: a file
 // is taken whatever its name and named as given; a folder is searched
 // recursively (links to folders are not followed) for files that

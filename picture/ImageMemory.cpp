@@ -1,6 +1,8 @@
 #include "ImageMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -49,6 +51,30 @@ void ImageFree(void* memory) {
 #pragma GCC diagnostic pop
 
 namespace morvane {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+bool IsImageName(const std::string& name) {
+    static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".jpe", ".bmp", ".gif",
+                                              ".tga", ".psd", ".hdr", ".pic", ".pnm", ".ppm",
+                                              ".pgm"};
+    const std::string lower = Lower(name);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char* ending) {
+        const std::size_t size = std::strlen(ending);
+        return lower.size() > size && lower.compare(lower.size() - size, size, ending) == 0;
+    });
+}
 
 bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {

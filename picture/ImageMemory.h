@@ -18,6 +18,11 @@ struct RgbaImage {
 // (stb_image, every format it reads; stb_image_write). No file system: the
 // page decodes and encodes the same way.
 
+// What an image file may be called to be found in a folder: the formats
+// stb_image reads (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC, PNM), by their
+// usual extensions, in any case.
+bool IsImageName(const std::string& name);
+
 // Decodes the image file held in `bytes` (any format stb_image reads) into
 // `image`; the bytes go before the pixels are copied, so that memory is at
 // most the file and its pixels once. Returns false, with `problem` saying

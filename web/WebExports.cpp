@@ -573,6 +573,12 @@ EMSCRIPTEN_KEEPALIVE double MorvaneCovered() {
     return static_cast<double>(figures.covered);
 }
 
+// Whether the name in the text buffer is one of the image files a folder
+// is searched for, as the tool's --images.
+EMSCRIPTEN_KEEPALIVE int MorvaneIsImageName() {
+    return IsImageName(text) ? 1 : 0;
+}
+
 // Forgets the images.
 EMSCRIPTEN_KEEPALIVE void MorvaneClearImages() {
     images.clear();

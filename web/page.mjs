@@ -764,6 +764,18 @@ async function imageSize(file) {
   }
 }
 
+// Whether a folder's file is taken for an image, as the tool's --images
+// takes it.
+function isImageName(name) {
+  const bytes = new TextEncoder().encode(name);
+  const at = morvane._MorvaneTextBuffer(bytes.length);
+  if (at === 0) {
+    return false;
+  }
+  morvane.HEAPU8.set(bytes, at);
+  return morvane._MorvaneIsImageName() === 1;
+}
+
 // The files of a dropped folder, each with its path inside it, in the
 // order of their names.
 async function folderFiles(entry, prefix, found) {
@@ -779,7 +791,7 @@ async function folderFiles(entry, prefix, found) {
   for (const child of entries) {
     if (child.isDirectory) {
       await folderFiles(child, prefix + child.name + "/", found);
-    } else if (views.isImageName(child.name)) {
+    } else if (isImageName(child.name)) {
       const file = await new Promise((resolve, reject) => child.file(resolve, reject));
       found.push({ name: prefix + child.name, file: file });
     }

@@ -223,12 +223,6 @@ function switchParameter(given, name, otherwise, problems) {
   return value === "1";
 }
 
-// Whether a file in a dropped folder is taken for an image: the formats the
-// tool's --images reads, by their usual extensions, in any case.
-export function isImageName(name) {
-  return /\.(png|jpe?g|jpe|bmp|gif|tga|psd|hdr|pic|p[gpn]m)$/i.test(name);
-}
-
 // The key under which storage keeps the list `items`: the same list, the
 // same key, so that packing it again stores nothing new.
 export function storageKey(items) {

@@ -170,15 +170,6 @@ test("the sentence under the picture", () => {
                + "0.0 % of the square covered.");
 });
 
-test("a folder's images are found by their extensions, in any case", () => {
-  for (const name of ["a.png", "B.PNG", "c.jpeg", "c.JPE", "d.JPG", "e.gif", "f.bmp", "g.tga", "h.ppm",
-                      "i.pgm", "j.psd", "k.hdr", "l.pic", "m.pnm"]) {
-    assert.ok(views.isImageName(name), name);
-  }
-  for (const name of ["a.txt", "png", "a.png.txt", "a.svg", "a.webp", ".png.bak"]) {
-    assert.ok(!views.isImageName(name), name);
-  }
-});
 
 test("a list's job as the tool's options give it, and its problems", () => {
   const cases = [
