@@ -15,11 +15,16 @@
 #include "Packing.h"
 #include "ReadPng.h"
 #include "ReadSvg.h"
+#include "RectListText.h"
+#include "Render.h"
 #include "RunLayout.h"
 #include "SheetPacking.h"
 
 #ifdef MORVANE_HAVE_JSON
 #include <nlohmann/json.hpp>
+#endif
+#ifdef MORVANE_HAVE_GIF
+#include "ReadGifMovie.h"
 #endif
 
 using namespace morvane;
@@ -185,6 +190,29 @@ TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
     EXPECT_TRUE(fs::exists(PathOf("boxes-2")));
     EXPECT_FALSE(fs::exists(PathOf("boxes-3")));
 }
+
+#ifdef MORVANE_HAVE_GIF
+TEST_F(LayoutJobFiles, AnUnfoldingOfAPaddedSheetEndsOnItsPicture) {
+    const std::string text = "10x10x5 box\n7x3 bar\n";
+    const Result gif = RunLayout({"--input", "-", "--sheet", "40x20", "--padding", "1", "--gif",
+                                  PathOf("unfold.gif"), "--unfold"},
+                                 text);
+    ASSERT_EQ(gif.exitCode, 0) << gif.err;
+    const GifMovie movie = ReadGifMovie(PathOf("unfold.gif"));
+    ASSERT_EQ(movie.width, 40);
+    ASSERT_EQ(movie.height, 20);
+    ASSERT_FALSE(movie.frames.empty());
+    RectList list;
+    RectListProblems problems;
+    ASSERT_TRUE(ParseRectList(text, list, problems));
+    const PackedSheet sheet =
+        PackOneSheet(list.rects, {0, 1, 2, 3, 4, 5}, SheetShape{40, 20, 1});
+    RenderView view;
+    view.side = 40;
+    view.height = 20;
+    EXPECT_TRUE(movie.frames.back().indices == RenderGenerationIndices(sheet.rects, 0, view));
+}
+#endif
 
 TEST_F(LayoutJobFiles, SvgRectanglesCarryTheirNameAndLineAsTitles) {
     const Result svg = RunLayout({"--input", "-", "--side", "30", "--svg", PathOf("named.svg")},
