@@ -39,14 +39,15 @@ TEST(PackRectsStepsTest, EveryStepSameAsTheReferenceWalk) {
         {"generation 1", FirstGeneration(), kSquareSide},
     };
     for (const PackCase& c : cases) {
-        for (std::size_t steps = 0; steps <= c.list.size() + 1; ++steps) {
+        const auto check = [&c](std::size_t steps, const PackRectList& reference,
+                                const std::vector<PackRect>& referenceLeaves) {
+            if (::testing::Test::HasFatalFailure()) {
+                return;  // one failed step is enough to tell
+            }
             SCOPED_TRACE(testing::Message() << c.name << ", " << steps << " steps");
             PackRectList fast = c.list;
             std::vector<PackRect> fastLeaves{{9, 9, 9, 9}};  // replaced, not appended to
             PackRectsSteps(fast, c.side, steps, &fastLeaves);
-            PackRectList reference = c.list;
-            std::vector<PackRect> referenceLeaves;
-            ReferencePackRectsSteps(reference, c.side, steps, &referenceLeaves);
             ASSERT_EQ(fast, reference);
             ASSERT_EQ(fastLeaves, referenceLeaves);
 
@@ -60,6 +61,21 @@ TEST(PackRectsStepsTest, EveryStepSameAsTheReferenceWalk) {
                 area += std::uint64_t{fast[i].width} * fast[i].height;
             }
             ASSERT_EQ(area, fitting * fitting);
+        };
+        // Every step from one reference packing, then steps beyond the list,
+        // which try it all.
+        PackRectList whole;
+        std::vector<PackRect> wholeLeaves;
+        ForEachReferenceStep(c.list, c.side,
+                             [&](std::size_t steps, const PackRectList& reference,
+                                 const std::vector<PackRect>& referenceLeaves) {
+                                 check(steps, reference, referenceLeaves);
+                                 whole = reference;
+                                 wholeLeaves = referenceLeaves;
+                             });
+        check(c.list.size() + 1, whole, wholeLeaves);
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }

@@ -78,6 +78,25 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side) {
     ReferencePackRectsSteps(list, side, list.size(), nullptr);
 }
 
+namespace {
+
+void CollectFreeLeaves(const std::vector<Node>& nodes, std::vector<PackRect>& freeLeaves) {
+    freeLeaves.clear();
+    std::vector<int> pending{0};
+    while (!pending.empty()) {
+        const Node& node = nodes[pending.back()];
+        pending.pop_back();
+        if (node.first >= 0) {
+            pending.push_back(node.second);
+            pending.push_back(node.first);
+        } else if (!node.used) {
+            freeLeaves.push_back({node.width, node.height, node.x, node.y});
+        }
+    }
+}
+
+}  // namespace
+
 void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                              std::vector<PackRect>* freeLeaves) {
     std::stable_sort(list.begin(), list.end(), LargerArea);
@@ -88,20 +107,28 @@ void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t
             list[i] = kUnplacedRect;
         }
     }
-    if (freeLeaves == nullptr) {
-        return;
+    if (freeLeaves != nullptr) {
+        CollectFreeLeaves(nodes, *freeLeaves);
     }
-    freeLeaves->clear();
-    std::vector<int> pending{0};
-    while (!pending.empty()) {
-        const Node& node = nodes[pending.back()];
-        pending.pop_back();
-        if (node.first >= 0) {
-            pending.push_back(node.second);
-            pending.push_back(node.first);
-        } else if (!node.used) {
-            freeLeaves->push_back({node.width, node.height, node.x, node.y});
+}
+
+void ForEachReferenceStep(
+    const PackRectList& unpacked, std::uint32_t side,
+    const std::function<void(std::size_t, const PackRectList&, const std::vector<PackRect>&)>&
+        visit) {
+    PackRectList list = unpacked;
+    std::stable_sort(list.begin(), list.end(), LargerArea);
+    const std::uint32_t fittingSide = std::min(side, kLargestSide);
+    std::vector<Node> nodes{{fittingSide, fittingSide, 0, 0}};
+    std::vector<PackRect> freeLeaves;
+    CollectFreeLeaves(nodes, freeLeaves);
+    visit(0, list, freeLeaves);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!Insert(nodes, list[i])) {
+            list[i] = kUnplacedRect;
         }
+        CollectFreeLeaves(nodes, freeLeaves);
+        visit(i + 1, list, freeLeaves);
     }
 }
 

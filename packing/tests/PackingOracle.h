@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side);
 // free leaves of the tree then, in depth-first order, first child first.
 void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                              std::vector<PackRect>* freeLeaves);
+
+// The same walk over the whole list in one pass, calling `visit(steps,
+// list, freeLeaves)` before the first rectangle is tried and after each one,
+// with what ReferencePackRectsSteps would give for that many steps: every
+// step of a list checked for the cost of one packing, not one a step.
+void ForEachReferenceStep(
+    const PackRectList& list, std::uint32_t side,
+    const std::function<void(std::size_t, const PackRectList&, const std::vector<PackRect>&)>&
+        visit);
 
 // PackRects' own steps on a PackNode root, with the root's free-leaf index
 // checked after every insert. Empty when every check passed; otherwise which
