@@ -52,4 +52,39 @@ TEST(FreeLeafIndexTest, CheckSeesATreeItNoLongerDescribes) {
     }
 }
 
+// Every class of width is checked, not only the narrowest: a wide free
+// leaf made shorter (its side along, which its own class does not hold)
+// changes the summary of class 1 only, since a narrower, longer leaf below
+// it in the index keeps class 0's as it was. Exact summaries: two widths
+// make two classes, and heights are held whole.
+TEST(FreeLeafIndexTest, CheckSeesAStaleSummaryOfAClassAboveTheNarrowest) {
+    const struct {
+        std::uint32_t side, rectSide;
+        const char* seen;
+    } cases[] = {
+        // Free: 4 x 6 at (6, 0), 10 x 4 at (0, 6).
+        {10, 6, "the summary of the region 10 x 3 at (0, 6) is stale"},
+        // Free: 2 x 6 at (6, 0), 8 x 2 at (0, 6).
+        {8, 6, "the summary of the region 8 x 1 at (0, 6) is stale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        PackNode root;
+        root.width = c.side;
+        root.height = c.side;
+        FreeLeafIndex index(root);
+        // Widths 2 and 5 are the classes; more heights than widths, so
+        // that widths stay across.
+        index.SetSmallestInsert(PackRectList{{2, 1, 0, 0}, {5, 2, 0, 0}, {2, 3, 0, 0}});
+        PackRect rect{c.rectSide, c.rectSide, 0, 0};
+        ASSERT_TRUE(root.Insert(rect));
+        ASSERT_EQ(index.CheckInvariants(), "");
+        PackNode* wide = root.second.get();
+        ASSERT_TRUE(wide != nullptr && !wide->used && wide->width == c.side);
+        --wide->height;
+        EXPECT_NE(index.CheckInvariants().find(c.seen), std::string::npos)
+            << index.CheckInvariants();
+    }
+}
+
 }  // namespace
