@@ -1,6 +1,11 @@
 #include "RectListText.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
+#include <sstream>
+
+#include "ShownText.h"
 
 namespace morvane {
 
@@ -11,30 +16,29 @@ constexpr std::size_t kLongestQuote = 40;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kTimesSign = "\xC3\x97";  // U+00D7 in UTF-8
 
-// Bytes that a terminal would not show, or would act on, written as \xNN:
-// a stray byte order mark or control character is what makes a line that
-// looks right wrong.
+// What a terminal would not show, or would act on, written as \xNN as
+// ShownText writes it, and so is a byte order mark, which shows as nothing:
+// a stray mark or control character is what makes a line that looks right
+// wrong. A long item is cut at a character's start.
 std::string Quoted(std::string_view text) {
     const bool shortened = text.size() > kLongestQuote;
-    text = text.substr(0, kLongestQuote);
-    std::string quoted = "'";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool mark = text.substr(i, kByteOrderMark.size()) == kByteOrderMark;
-        if (byte < 0x20 || byte == 0x7F || mark) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            for (std::size_t j = i; j < i + (mark ? kByteOrderMark.size() : 1); ++j) {
-                const auto shown = static_cast<unsigned char>(text[j]);
-                quoted += "\\x";
-                quoted += kHex[shown >> 4];
-                quoted += kHex[shown & 0xF];
-            }
-            i += mark ? kByteOrderMark.size() - 1 : 0;
-        } else {
-            quoted += text[i];
-        }
+    std::size_t cut = std::min(text.size(), kLongestQuote);
+    while (shortened && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
     }
-    return quoted + (shortened ? "...'" : "'");
+    text = text.substr(0, cut);
+    std::ostringstream quoted;
+    quoted << '\'';
+    for (std::size_t mark; (mark = text.find(kByteOrderMark)) != std::string_view::npos;) {
+        quoted << ShownText{text.substr(0, mark)} << "\\xEF\\xBB\\xBF";
+        text.remove_prefix(mark + kByteOrderMark.size());
+    }
+    quoted << ShownText{text} << (shortened ? "...'" : "'");
+    // A string stream takes a failed allocation as a failed write.
+    if (!quoted) {
+        throw std::bad_alloc();
+    }
+    return quoted.str();
 }
 
 bool IsBlank(char c) {

@@ -89,6 +89,10 @@ TEST(RectListTextTest, ReadsItemsCountsNamesCommentsAndBlankLines) {
 
 TEST(RectListTextTest, NamesTheLineAndTheProblem) {
     const std::string longLine(3000, '7');
+    std::string accents = "x";
+    for (int i = 0; i < 30; ++i) {
+        accents += "\xC3\xA9";
+    }
     const std::string expected =
         "expected WxH or WxHxN (whole numbers) and an optional name after a blank, not ";
     const struct {
@@ -110,6 +114,12 @@ TEST(RectListTextTest, NamesTheLineAndTheProblem) {
         // What makes a line that looks right wrong is shown.
         {"1x1\n\xEF\xBB\xBF" "64x64", '\n', 2, expected + "'\\xEF\\xBB\\xBF64x64'"},
         {"6\x01x6", '\n', 1, expected + "'6\\x01x6'"},
+        // C1 controls and bytes that are not UTF-8, as the tool shows them.
+        {"6\xFFx6", '\n', 1, expected + "'6\\xFFx6'"},
+        {"6\xC2\x9Bx6", '\n', 1, expected + "'6\\xC2\\x9Bx6'"},
+        {"caf\xC3\xA9", '\n', 1, expected + "'caf\xC3\xA9'"},
+        // Cut before a character, not inside it.
+        {accents, '\n', 1, expected + "'" + accents.substr(0, 39) + "...'"},
         {"0x5", '\n', 1, "width '0' is out of range (sides are 1 to 2147483647)"},
         {"5x0 name", '\n', 1, "height '0' is out of range (sides are 1 to 2147483647)"},
         {"2147483648x1", '\n', 1, "width '2147483648' is out of range (sides are 1 to 2147483647)"},
