@@ -474,7 +474,9 @@ class ControlTest(PageCase):
         self.assertShowsNative(held, *tool, "--step", str(held["step"]))
         time.sleep(0.6)
         self.assertEqual(read(pixels=False)["step"], held["step"], "a paused play went on")
-        for key, step in ((ARROW_RIGHT, 1), (ARROW_LEFT, -1), (ARROW_LEFT, -1)):
+        # Back first: on a busy machine the play may have reached the last
+        # placement before Space was read, and there → has nowhere to go.
+        for key, step in ((ARROW_LEFT, -1), (ARROW_RIGHT, 1), (ARROW_LEFT, -1)):
             press(key)
             after = read()
             self.assertEqual(after["state"], "held")
