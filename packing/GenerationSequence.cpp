@@ -19,7 +19,6 @@ bool GenerationSequence::Start(std::uint32_t wanted, std::uint32_t seed) {
     rects.clear();
     unpacked.clear();
     colourOffset = 0;
-    generation = 0;
     generation = wanted == 0 ? 0 : wanted - 1;
     RandomSource::Discard(std::uint64_t{generation} * kDrawsPerGeneration);
     return Next();
