@@ -39,7 +39,8 @@ bool PackSheet(PackRectList& list, std::uint32_t width, std::uint32_t height, st
     const std::size_t tried = std::min(steps, list.size());
     bool placedAll = true;
     for (std::size_t i = 0; i < tried; ++i) {
-        // An empty rectangle covers no pixel: it is not given a place.
+        // No free leaf holds it (an empty rectangle, covering no pixel, is
+        // never given one): it stays unplaced.
         if (!root.Insert(list[i])) {
             list[i] = kUnplacedRect;
             placedAll = false;
