@@ -10,13 +10,15 @@
 
 namespace morvane {
 
-// A stable sort that allocates nothing, unlike std::stable_sort, which asks
-// the heap for a buffer: the packer's only heap allocations stay its tree
-// nodes, so an exhausted heap always fails at a node. Insertion sort of short
-// runs, then merges: through a buffer of 8 KiB on the stack while the first
-// run fits into it, in place by rotation beyond. O(n log n) comparisons and
-// at most O(n log^2 n) moves, with recursion O(log n) deep. The elements
-// must be default-constructible.
+// A stable sort that allocates nothing. std::stable_sort asks the heap for a
+// buffer (without throwing: refused, it merges in place, more slowly); this
+// one keeps the packer's heap use to its tree nodes, so the allocation tests
+// count nodes alone and a packing's time does not hang on whether the heap
+// grants a list-sized block. Insertion sort of short runs, then merges:
+// through a buffer of 8 KiB on the stack while the first run fits into it, in
+// place by rotation beyond. O(n log n) comparisons and at most O(n log^2 n)
+// moves, with recursion O(log n) deep. The elements must be
+// default-constructible.
 template <class It, class Less>
 void StableSort(It first, It last, Less less) {
     using Diff = typename std::iterator_traits<It>::difference_type;
