@@ -45,7 +45,6 @@ public:
     DWORD ProcessId() const { return process.dwProcessId; }
     // The process's handle, with every access right; still owned here.
     HANDLE ProcessHandle() const { return process.hProcess; }
-    DWORD ThreadId() const { return process.dwThreadId; }
     // Its first thread's handle, with every access right; still owned here.
     HANDLE ThreadHandle() const { return process.hThread; }
 
