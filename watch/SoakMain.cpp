@@ -52,6 +52,14 @@ std::string CpuValue(const std::optional<double>& msPerSecond) {
     return text;
 }
 
+// Wine's GetProcessTimes and GetThreadTimes for another process do not give
+// that process's own time: they read many times what the kernel counts for
+// Morvane's process (bench/README.md).
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // False when stdout takes no more: a soak whose rows are lost is no soak.
 bool PrintRow(const SoakSample& s, const std::optional<double>& cpuMsPerSecond) {
     const std::string shown = s.shown == 0 ? "none" : std::to_string(s.shown);
@@ -180,8 +188,11 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%s\n", line.c_str());
     }
     if (cpuKnown) {
-        std::printf("cpu: %.1f ms per second\n",
-                    (*cpuBefore - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs));
+        std::printf("cpu: %.1f ms per second%s\n",
+                    (*cpuBefore - *cpuAtStart) * 1000.0 / static_cast<double>(wallMs),
+                    UnderWine() ? ", as Wine reports Morvane's time: not the program's own "
+                                  "(scripts/bench-windows --cpu measures that)"
+                                : "");
     } else {
         std::printf("cpu: not readable\n");
     }
