@@ -17,6 +17,8 @@
 #include "PngWriter.h"
 #include "RectListText.h"
 
+using namespace morvane;
+
 namespace {
 
 namespace fs = std::filesystem;
