@@ -346,6 +346,20 @@ const std::vector<Family>& Families() {
              list.assign(count, PackRect{16, 16, 0, 0});
              return static_cast<std::uint32_t>(16 * std::ceil(std::sqrt(static_cast<double>(count))));
          }},
+        // Half random sides 1 to 2000, into a square of 0.9 times their
+        // area, and half copies of 150 x 150: most copies find no place.
+        {"copies-that-miss", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             double area = 0;
+             for (std::size_t i = 0; i < count / 2; ++i) {
+                 const std::uint32_t width = Uniform(1, 2000, random);
+                 const std::uint32_t height = Uniform(1, 2000, random);
+                 list.push_back(PackRect{width, height, 0, 0});
+                 area += static_cast<double>(width) * height;
+             }
+             list.resize(count, PackRect{150, 150, 0, 0});
+             return static_cast<std::uint32_t>(std::lround(std::sqrt(area * 0.9)));
+         }},
         // Drawn from the sizes of real images, into a square of 1.1 times
         // their area.
         {"image-sizes", true,

@@ -147,9 +147,10 @@ void FreeLeafIndex::SetFixedScales(std::uint32_t width, std::uint32_t height) {
     transposed = false;
     exactAlong = false;
     crossed = false;
+    wide = false;
     smallestAcross = width;
     smallestAlong = height;
-    scales.classes.SetLogarithmic();
+    scales.classes.SetLogarithmic(kClasses);
     scales.ranks.SetLogarithmic();
     scalesSet = true;
 }
@@ -193,6 +194,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     }
     scalesSet = true;
     crossed = false;
+    wide = false;
     // Classes of the side with fewer sizes; one with more than can be kept
     // counts as having the most.
     const int widthSizes = widths.Complete() ? widths.Count() : 1 << 30;
@@ -205,27 +207,32 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     const std::uint32_t largestAcross = transposed ? largestHeight : largestWidth;
     const std::uint32_t largestAlong = transposed ? largestWidth : largestHeight;
     const auto fit = [](auto& scale, const DistinctSizes& sizes, std::uint32_t smallest,
-                        std::uint32_t largest) {
+                        std::uint32_t largest, int most) {
         if (sizes.Complete()) {
-            scale.Set(sizes);
+            scale.Set(sizes, most);
         } else {
-            scale.SetGeometric(smallest, largest);
+            scale.SetGeometric(smallest, largest, most);
         }
     };
-    fit(scales.classes, across, smallestAcross, largestAcross);
+    // Up to twice the classes, in both summaries' bytes, where that makes
+    // them exact; a second summary costs every update, so not below that.
+    constexpr int kRanks = decltype(scales.ranks)::kMaxBounds;
+    wide = across.Complete() && across.Count() > kClasses && across.Count() <= 2 * kClasses &&
+           along.Complete() && along.Count() <= kRanks;
+    fit(scales.classes, across, smallestAcross, largestAcross, wide ? 2 * kClasses : kClasses);
     exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
     if (!exactAlong) {
-        fit(scales.ranks, along, smallestAlong, largestAlong);
+        fit(scales.ranks, along, smallestAlong, largestAlong, kRanks);
         // With at most two sizes to a class across and exact ranks along, a
         // near miss is one size step short, and the second summary would
         // cost more than it spares.
         crossed = !SummariesExact() &&
-                  !(std::min(widthSizes, heightSizes) <= 2 * decltype(scales.classes)::kMaxBounds &&
+                  !(std::min(widthSizes, heightSizes) <= 2 * kClasses &&
                     scales.ranks.Exact());
     }
     if (crossed) {
-        fit(crossScales.classes, along, smallestAlong, largestAlong);
-        fit(crossScales.ranks, across, smallestAcross, largestAcross);
+        fit(crossScales.classes, along, smallestAlong, largestAlong, kClasses);
+        fit(crossScales.ranks, across, smallestAcross, largestAcross, kRanks);
     }
     Tabulate(std::max(largestAcross, largestAlong));
 }
@@ -366,7 +373,9 @@ FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) const {
     const Entry& entry = node.freeEntry;
     const Summary& left = entry.left ? entry.left->freeEntry.summary : kNothing;
     const Summary& right = entry.right ? entry.right->freeEntry.summary : kNothing;
-    const auto widest = static_cast<std::uint8_t>(entry.ownClasses & 15);
+    // Past the first summary's classes the leaf counts in all of them.
+    const auto widest = static_cast<std::uint8_t>(
+        crossed ? entry.ownClasses & 15 : std::min<int>(entry.ownClasses, kClasses - 1));
     if (exactAlong) {
         return CombinedExactly(left, right, widest, Along(node));
     }
@@ -378,6 +387,13 @@ FreeLeafIndex::Summary FreeLeafIndex::CrossSummarised(const PackNode& node) cons
     const Entry& entry = node.freeEntry;
     const Summary& left = entry.left ? entry.left->freeEntry.crossSummary : kNothing;
     const Summary& right = entry.right ? entry.right->freeEntry.crossSummary : kNothing;
+    if (wide) {
+        // The classes after the first summary's; a leaf below them counts
+        // in none.
+        const int beyond = entry.ownClasses - kClasses;
+        return CombinedHere(left, right, static_cast<std::uint8_t>(std::max(beyond, 0)),
+                            beyond >= 0 ? entry.ownRank : 0);
+    }
     return CombinedHere(left, right, static_cast<std::uint8_t>(entry.ownClasses >> 4),
                         entry.ownCrossRank);
 }
@@ -401,7 +417,7 @@ bool SameSummary(const Summary& a, const Summary& b) {
 bool FreeLeafIndex::Summarise(PackNode& node) const {
     const Summary summary = Summarised(node);
     Entry& entry = node.freeEntry;
-    if (!crossed) {
+    if (!crossed && !wide) {
         if (SameSummary(summary, entry.summary)) {
             return false;
         }
@@ -530,6 +546,7 @@ void FreeLeafIndex::Reset() {
     if (!scalesSet) {
         SetSmallestInsert(0, 0);
     }
+    missed = false;
     if (!root.used && CanHoldSmallest(root)) {
         MakeEntry(root, HashedPosition(root));
         Summarise(root);
@@ -539,19 +556,38 @@ void FreeLeafIndex::Reset() {
     }
 }
 
-PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) const {
-    if (exactAlong) {
-        return Find<true, false>(rect);
+PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) {
+    // Free space only ever shrinks, so a rectangle no smaller than one that
+    // found no place finds none either: copies that do not fit cost nothing
+    // after the first, where a summary that overstates would have the
+    // search back out of the same near misses each time.
+    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) {
+        return nullptr;
     }
-    return crossed ? Find<false, true>(rect) : Find<false, false>(rect);
+    PackNode* const leaf = exactAlong ? Find<Mode::kExactAlong>(rect)
+                           : wide     ? Find<Mode::kWide>(rect)
+                           : crossed  ? Find<Mode::kCrossed>(rect)
+                                      : Find<Mode::kRanks>(rect);
+    if (leaf == nullptr) {
+        missed = true;
+        missedWidth = rect.width;
+        missedHeight = rect.height;
+    }
+    return leaf;
 }
 
-template <bool kExactAlong, bool kCrossed>
+template <FreeLeafIndex::Mode kMode>
 PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
+    constexpr bool kExactAlong = kMode == Mode::kExactAlong;
+    constexpr bool kCrossed = kMode == Mode::kCrossed;
     const int widthClass = ClassOf(scales, Across(rect));
     const std::uint32_t along = kExactAlong ? Along(rect) : RankOf(scales, Along(rect));
-    const int crossClass = kCrossed ? ClassOf(crossScales, Along(rect)) : 0;
-    const std::uint8_t crossAlong = kCrossed ? RankOf(crossScales, Across(rect)) : 0;
+    [[maybe_unused]] const int crossClass = kCrossed ? ClassOf(crossScales, Along(rect)) : 0;
+    [[maybe_unused]] const std::uint8_t crossAlong = kCrossed ? RankOf(crossScales, Across(rect)) : 0;
+    // The summary that holds the class, when there are two of them.
+    Summary Entry::*const half =
+        widthClass < kClasses ? &Entry::summary : &Entry::crossSummary;
+    const int classInHalf = widthClass % kClasses;
     // False only when no free leaf in the treap subtree can hold the
     // rectangle.
     const auto mayHold = [=](const PackNode* node) {
@@ -565,6 +601,8 @@ PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
             return tallest >= along;
         } else if constexpr (kCrossed) {
             return entry.summary[widthClass] >= along && entry.crossSummary[crossClass] >= crossAlong;
+        } else if constexpr (kMode == Mode::kWide) {
+            return (entry.*half)[classInHalf] >= along;
         } else {
             return entry.summary[widthClass] >= along;
         }
@@ -731,7 +769,7 @@ std::string FreeLeafIndex::CheckInvariants() const {
             return "the own class or rank of " + Describe(entryNode) + " is stale";
         }
         if (entry.summary != Summarised(entryNode) ||
-            (crossed && entry.crossSummary != CrossSummarised(entryNode))) {
+            ((crossed || wide) && entry.crossSummary != CrossSummarised(entryNode))) {
             return "the summary of " + Describe(entryNode) + " is stale";
         }
     }

@@ -34,7 +34,8 @@ class PackNode;
 // every subtree entered then holds the leaf found, and the search never
 // backs out. They are exact when the list has at most 4 distinct sizes
 // across (the sides along kept whole, 32 bits for each class), or at most
-// 16 across and 255 along (kept as ranks, a byte each): the classes and
+// 32 across and 255 along (kept as ranks, a byte each, the classes past 16
+// in the second summary's bytes), as today's generations have: the classes and
 // ranks are then the list's own sizes, so a size of the list reaches a class
 // or rank exactly when a leaf's side is at least as large. A list with more
 // distinct sizes in both sides is summarised at some of them (SizeScale::Set
@@ -53,6 +54,8 @@ class FreeLeafIndex {
 public:
     // A summary's bytes: see Entry.
     using Summary = std::array<std::uint8_t, 16>;
+    // The classes of one summary of ranks.
+    static constexpr int kClasses = 16;
 
     // Keeps the free leaves of the tree of `root`, which has not been split
     // yet and is a node of one's own, not one made by Insert, from its next
@@ -83,10 +86,12 @@ public:
         Summary summary{};
         // Where those are not exact, the same with the sides' roles
         // swapped: a near miss must then be near in both, or two leaves
-        // must each pass one of them.
+        // must each pass one of them. With more than 16 classes and no
+        // swapped summary, the classes from 16 on.
         Summary crossSummary{};
-        // The node's own classes, across (the low four bits) and along, and
-        // ranks, along and across.
+        // The node's own classes, across (the low four bits, or all eight
+        // without a swapped summary) and along, and ranks, along and
+        // across.
         std::uint8_t ownClasses = 0;
         std::uint8_t ownRank = 0;
         std::uint8_t ownCrossRank = 0;
@@ -127,7 +132,7 @@ private:
 
     // The first free leaf in walk order that can hold `rect`, which must not
     // be empty, or null.
-    PackNode* FindFirstFree(const PackRect& rect) const;
+    PackNode* FindFirstFree(const PackRect& rect);
 
     // `leaf` has just been split and filled: its free parts, `rests[0]` to
     // `rests[count - 1]` in walk order, take its place. Those too small for
@@ -147,7 +152,7 @@ private:
     }
     // The classes and ranks of one way of summarising.
     struct Scales {
-        SizeScale<16> classes;
+        SizeScale<2 * kClasses> classes;
         SizeScale<255> ranks;
     };
     // The promise of width x height, on the fixed scales, not yet tabled.
@@ -167,7 +172,10 @@ private:
     bool Summarise(PackNode& node) const;
     // Summarises `node` and its treap ancestors until one is unchanged.
     void SummariseUpwards(PackNode* node) const;
-    template <bool kExactAlong, bool kCrossed>
+    // The ways of summarising: sides along whole; ranks; ranks with the
+    // second summary; ranks in twice the classes, over both summaries.
+    enum class Mode { kExactAlong, kRanks, kCrossed, kWide };
+    template <Mode kMode>
     PackNode* Find(const PackRect& rect) const;
     // Points the link that led from `up` to `from` (the top when `up` is
     // null) at `to`.
@@ -194,6 +202,14 @@ private:
     bool exactAlong = false;
     // The summaries with the sides swapped are kept.
     bool crossed = false;
+    // Up to twice kClasses classes, the second summary holding those after
+    // the first kClasses.
+    bool wide = false;
+    // The last rectangle that found no place since the root's first split,
+    // if any.
+    bool missed = false;
+    std::uint32_t missedWidth = 0;
+    std::uint32_t missedHeight = 0;
     // A promise was made; until then, the first insert makes none.
     bool scalesSet = false;
     Scales scales;

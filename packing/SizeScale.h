@@ -36,22 +36,23 @@ public:
     bool Exact() const { return exact; }
     int Count() const { return count; }
 
-    // Bounds at the sizes of `sizes` where there are at most kBounds of
-    // them, otherwise at some of them (see Pick); exact when they are all
-    // the sizes the map will be asked for. `sizes` is a DistinctSizes.
+    // Bounds at the sizes of `sizes` where there are at most `most` (at
+    // most kBounds) of them, otherwise at `most` of them (see Pick); exact
+    // when they are all the sizes the map will be asked for. `sizes` is a
+    // DistinctSizes.
     template <class Sizes>
-    void Set(const Sizes& sizes) {
+    void Set(const Sizes& sizes, int most = kBounds) {
         const int n = sizes.Count();
-        exact = sizes.Complete() && n <= kBounds;
+        exact = sizes.Complete() && n <= most;
         count = 0;
         if (n == 0) {
             return;
         }
         int rank = 0;
-        sizes.ForEach([this, n, &rank](std::uint32_t size) {
+        sizes.ForEach([this, n, most, &rank](std::uint32_t size) {
             // The first bound is the smallest size, which every one reaches;
             // one bound a size at most, so they ascend.
-            if (count < kBounds && Pick(count, n) <= rank) {
+            if (count < most && Pick(count, n, most) <= rank) {
                 bounds[count++] = size;
             }
             ++rank;
@@ -59,43 +60,44 @@ public:
     }
 
 private:
-    // The rank among `n` sizes of bound `i`: every size while they are few;
-    // otherwise denser among the small ones, as the cube of i / kBounds. The
+    // The rank among `n` sizes of bound `i` of `most`: every size while they
+    // are few; otherwise denser among the small ones, as the cube of
+    // i / most. The
     // small rectangles at the end of an area order are many and meet the
     // most leaves, so their near misses cost most; a large one's rare fit
     // is found by the second summary.
-    static long Pick(int i, int n) {
-        if (n <= kBounds) {
+    static long Pick(int i, int n, int most) {
+        if (n <= most) {
             return i;
         }
-        const double share = static_cast<double>(i) / kBounds;
+        const double share = static_cast<double>(i) / most;
         return static_cast<long>(n * share * share * share);
     }
 
 public:
     // A fixed scale for sizes not known ahead: exact below 32, then eight
-    // bounds per doubling, as far as kBounds goes.
-    void SetLogarithmic() {
+    // bounds per doubling, as far as `most` bounds go.
+    void SetLogarithmic(int most = kBounds) {
         count = 0;
-        for (std::uint32_t size = 1; size < 32 && count < kBounds; ++size) {
+        for (std::uint32_t size = 1; size < 32 && count < most; ++size) {
             bounds[count++] = size;
         }
-        for (int bit = 5; bit < 32 && count < kBounds; ++bit) {
-            for (std::uint32_t eighth = 0; eighth < 8 && count < kBounds; ++eighth) {
+        for (int bit = 5; bit < 32 && count < most; ++bit) {
+            for (std::uint32_t eighth = 0; eighth < 8 && count < most; ++eighth) {
                 bounds[count++] = (std::uint32_t{8} + eighth) << (bit - 3);
             }
         }
         exact = false;
     }
 
-    // Bounds spread evenly over the logarithm of `smallest` to `largest`,
-    // for sizes too many to keep: the first is `smallest`.
-    void SetGeometric(std::uint32_t smallest, std::uint32_t largest) {
+    // `most` bounds spread evenly over the logarithm of `smallest` to
+    // `largest`, for sizes too many to keep: the first is `smallest`.
+    void SetGeometric(std::uint32_t smallest, std::uint32_t largest, int most = kBounds) {
         count = 0;
         exact = false;
         const double ratio = static_cast<double>(largest) / smallest;
-        for (int i = 0; i < kBounds; ++i) {
-            const double bound = smallest * std::pow(ratio, static_cast<double>(i) / kBounds);
+        for (int i = 0; i < most; ++i) {
+            const double bound = smallest * std::pow(ratio, static_cast<double>(i) / most);
             const auto size = static_cast<std::uint32_t>(std::min(bound, 4294967295.0));
             if (count == 0 || size > bounds[count - 1]) {
                 bounds[count++] = size;

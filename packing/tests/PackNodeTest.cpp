@@ -119,6 +119,26 @@ TEST_P(PackNodeInsertTest, FailureAndEmptyRectanglesAddNoNodes) {
     }
 }
 
+// Until its first split a root may be made larger, so a rectangle that found
+// no place may find one afterwards: free space shrinks only from the split
+// on.
+TEST_P(PackNodeInsertTest, AMissBeforeTheFirstSplitIsForgottenWhenTheRootGrows) {
+    Tree tree(10, GetParam());
+    PackNode& root = tree.root;
+    PackRect rect{20, 20, 0, 0};
+    ASSERT_FALSE(root.Insert(rect));
+    root.width = 30;
+    root.height = 30;
+    ASSERT_TRUE(root.Insert(rect));
+    EXPECT_EQ(tree.IndexFault(), "");
+    PackRect again{20, 20, 0, 0};
+    EXPECT_FALSE(root.Insert(again));
+    PackRect rest{10, 20, 0, 0};
+    ASSERT_TRUE(root.Insert(rest));
+    EXPECT_EQ(rest.x, 20);
+    EXPECT_EQ(tree.IndexFault(), "");
+}
+
 TEST_P(PackNodeInsertTest, SecondChildIsTriedAfterTheFirstSubtree) {
     Tree tree(10, GetParam());
     PackNode& root = tree.root;
