@@ -214,10 +214,13 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
             scale.SetGeometric(smallest, largest, most);
         }
     };
-    // Up to twice the classes, in both summaries' bytes, where that makes
-    // them exact; a second summary costs every update, so not below that.
+    // Twice the classes, in both summaries' bytes, where that makes them
+    // exact, or leaves at most two sizes across to a class with exact ranks
+    // along: a near miss is then a size step short, and the finer classes
+    // spare more than the summary with the sides swapped would. A second
+    // summary costs every update, so not where one is exact.
     constexpr int kRanks = decltype(scales.ranks)::kMaxBounds;
-    wide = across.Complete() && across.Count() > kClasses && across.Count() <= 2 * kClasses &&
+    wide = across.Complete() && across.Count() > kClasses && across.Count() <= 4 * kClasses &&
            along.Complete() && along.Count() <= kRanks;
     fit(scales.classes, across, smallestAcross, largestAcross, wide ? 2 * kClasses : kClasses);
     exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
@@ -226,7 +229,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
         // With at most two sizes to a class across and exact ranks along, a
         // near miss is one size step short, and the second summary would
         // cost more than it spares.
-        crossed = !SummariesExact() &&
+        crossed = !wide && !SummariesExact() &&
                   !(std::min(widthSizes, heightSizes) <= 2 * kClasses &&
                     scales.ranks.Exact());
     }
