@@ -218,20 +218,19 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     // exact, or leaves at most two sizes across to a class with exact ranks
     // along: a near miss is then a size step short, and the finer classes
     // spare more than the summary with the sides swapped would. A second
-    // summary costs every update, so not where one is exact.
+    // summary costs every update, so a list shorter than kLongList with at
+    // most 32 sizes across keeps one, of 16 classes, at most two sizes to a
+    // class: its tree is too small for the search to lose more than that.
     constexpr int kRanks = decltype(scales.ranks)::kMaxBounds;
-    wide = across.Complete() && across.Count() > kClasses && across.Count() <= 4 * kClasses &&
-           along.Complete() && along.Count() <= kRanks;
+    const bool ranksExact = along.Complete() && along.Count() <= kRanks;
+    const int acrossSizes = transposed ? heightSizes : widthSizes;
+    wide = ranksExact && acrossSizes > kClasses && acrossSizes <= 4 * kClasses &&
+           (acrossSizes > 2 * kClasses || list.size() >= kLongList);
     fit(scales.classes, across, smallestAcross, largestAcross, wide ? 2 * kClasses : kClasses);
     exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
     if (!exactAlong) {
         fit(scales.ranks, along, smallestAlong, largestAlong, kRanks);
-        // With at most two sizes to a class across and exact ranks along, a
-        // near miss is one size step short, and the second summary would
-        // cost more than it spares.
-        crossed = !wide && !SummariesExact() &&
-                  !(std::min(widthSizes, heightSizes) <= 2 * kClasses &&
-                    scales.ranks.Exact());
+        crossed = !wide && !SummariesExact() && !(acrossSizes <= 2 * kClasses && ranksExact);
     }
     if (crossed) {
         fit(crossScales.classes, along, smallestAlong, largestAlong, kClasses);

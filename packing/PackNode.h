@@ -33,19 +33,28 @@ class PackNode;
 // subtree's summary allows a rectangle only if one of its leaves holds it:
 // every subtree entered then holds the leaf found, and the search never
 // backs out. They are exact when the list has at most 4 distinct sizes
-// across (the sides along kept whole, 32 bits for each class), or at most
-// 32 across and 255 along (kept as ranks, a byte each, the classes past 16
-// in the second summary's bytes), as today's generations have: the classes and
-// ranks are then the list's own sizes, so a size of the list reaches a class
-// or rank exactly when a leaf's side is at least as large. A list with more
-// distinct sizes in both sides is summarised at some of them (SizeScale::Set
-// says which), and where a class then holds more than two sizes a second
-// summary with the sides' roles swapped goes with the first: a subtree is
-// entered only when one of its leaves is within a step of the rectangle in
-// both sides, or two of its leaves each pass one summary. There the search
-// can still back out of subtrees of near misses, and the bound is only that
-// of visiting each treap node at most twice, O(F); the benchmark's families
-// measure what it costs in practice.
+// across (the sides along kept whole, 32 bits for each class), at most 16
+// across and 255 along (kept as ranks, a byte each), or, in a list of at
+// least kLongList rectangles, 32 across and 255 along (the classes past 16
+// in the second summary's bytes), as today's generations in one list have:
+// the classes and ranks are then the list's own sizes, so a size of the
+// list reaches a class or rank exactly when a leaf's side is at least as
+// large. A shorter list of up to 32 sizes across keeps one summary, with at
+// most two sizes to a class, which costs such a list less.
+// A list with more distinct sizes in both sides is summarised at some of
+// them (SizeScale::Set says which): in 32 classes where a class then holds
+// at most two sizes across and the ranks along are exact, otherwise in 16
+// with a second summary, the sides' roles swapped, beside the first, so that
+// a subtree is entered only when one of its leaves is within a step of the
+// rectangle in both sides, or two of its leaves each pass one summary. There
+// the search can still back out of subtrees of near misses, and the bound is
+// only that of visiting each treap node at most twice, O(F). An exact
+// summary of every list would be the staircase of its subtree's free
+// leaves, which has no bound in a node's fixed memory; the benchmark's
+// families measure what the near misses cost, and the list that overflows
+// its square with many sizes (copies-that-miss) is where they cost most.
+// A rectangle no smaller than the last one that found no place is refused
+// at once (free space only shrinks), so copies that do not fit cost O(1).
 //
 // Free space too small for the smallest rectangle promised is left out. A
 // leaf whose split failed half-way stays in the index but is never offered.
@@ -56,6 +65,9 @@ public:
     using Summary = std::array<std::uint8_t, 16>;
     // The classes of one summary of ranks.
     static constexpr int kClasses = 16;
+    // The length from which a list of 17 to 32 sizes across gets twice the
+    // classes (see SetSmallestInsert).
+    static constexpr std::size_t kLongList = 8192;
 
     // Keeps the free leaves of the tree of `root`, which has not been split
     // yet and is a node of one's own, not one made by Insert, from its next
