@@ -558,19 +558,22 @@ void FreeLeafIndex::Reset() {
     }
 }
 
-PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) {
+// Into Insert, its one caller: as a call of its own, the check and the
+// choice of search took some 20 instructions an insert more than the search
+// alone had.
+[[gnu::always_inline]] inline PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) {
     // Free space only ever shrinks, so a rectangle no smaller than one that
     // found no place finds none either: copies that do not fit cost nothing
     // after the first, where a summary that overstates would have the
     // search back out of the same near misses each time.
-    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) {
+    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) [[unlikely]] {
         return nullptr;
     }
     PackNode* const leaf = exactAlong ? Find<Mode::kExactAlong>(rect)
                            : wide     ? Find<Mode::kWide>(rect)
                            : crossed  ? Find<Mode::kCrossed>(rect)
                                       : Find<Mode::kRanks>(rect);
-    if (leaf == nullptr) {
+    if (leaf == nullptr) [[unlikely]] {
         missed = true;
         missedWidth = rect.width;
         missedHeight = rect.height;
