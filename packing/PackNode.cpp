@@ -215,12 +215,12 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
         }
     };
     // Twice the classes, in both summaries' bytes, where that makes them
-    // exact, or leaves at most two sizes across to a class with exact ranks
-    // along: a near miss is then a size step short, and the finer classes
-    // spare more than the summary with the sides swapped would. A second
-    // summary costs every update, so a list shorter than kLongList with at
-    // most 32 sizes across keeps one, of 16 classes, at most two sizes to a
-    // class: its tree is too small for the search to lose more than that.
+    // exact, or, up to 64 sizes across with exact ranks along, leaves few
+    // sizes to a class: a near miss is then a few size steps short, and the
+    // finer classes spare more than the summary with the sides swapped
+    // would. A second summary costs every update, so a list shorter than
+    // kLongList with at most 32 sizes across keeps one, of 16 classes: its
+    // tree is too small for the near misses to cost more than that.
     constexpr int kRanks = decltype(scales.ranks)::kMaxBounds;
     const bool ranksExact = along.Complete() && along.Count() <= kRanks;
     const int acrossSizes = transposed ? heightSizes : widthSizes;

@@ -39,11 +39,11 @@ class PackNode;
 // in the second summary's bytes), as today's generations in one list have:
 // the classes and ranks are then the list's own sizes, so a size of the
 // list reaches a class or rank exactly when a leaf's side is at least as
-// large. A shorter list of up to 32 sizes across keeps one summary, with at
-// most two sizes to a class, which costs such a list less.
+// large. A shorter list of up to 32 sizes across keeps one summary of 16
+// classes, which costs such a list less.
 // A list with more distinct sizes in both sides is summarised at some of
-// them (SizeScale::Set says which): in 32 classes where a class then holds
-// at most two sizes across and the ranks along are exact, otherwise in 16
+// them (SizeScale::Set says which): in 32 classes where it has at most 64
+// sizes across and the ranks along are exact, otherwise in 16
 // with a second summary, the sides' roles swapped, beside the first, so that
 // a subtree is entered only when one of its leaves is within a step of the
 // rectangle in both sides, or two of its leaves each pass one summary. There
