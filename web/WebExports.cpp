@@ -37,7 +37,7 @@ constexpr std::uint32_t kMaxBackingSide = 4096;
 // A step of kAllSteps packs the whole list.
 constexpr std::uint32_t kAllSteps = 0xFFFFFFFF;
 // What MorvaneListItems gives instead of a length.
-constexpr std::uint32_t kItemsNameHoldsSeparator = 0xFFFFFFFF;
+constexpr std::uint32_t kItemsNameNotWritable = 0xFFFFFFFF;
 constexpr std::uint32_t kItemsOutOfMemory = 0xFFFFFFFE;
 // How many of a refused list's bad lines the page is told of.
 constexpr std::size_t kShownProblems = 20;
@@ -66,10 +66,16 @@ std::vector<PackRect> leaves;
 std::vector<std::uint32_t> pixels;  // RGBA bytes as the canvas takes them
 PackingFigures figures;
 
-// The visitor's images, decoded, in the order of the list made of them;
-// and the atlas of the sheet shown, RGBA.
+// The visitor's images, decoded, in the order of the list made of them,
+// and their names; and the atlas of the sheet shown, RGBA.
 std::vector<RgbaImage> images;
+std::vector<std::string> imageNames;
 std::vector<std::uint8_t> atlas;
+
+// The misfits of the list shown, in the order the last sheet tried them:
+// each one's place in the list. Found when first asked for.
+std::vector<std::uint32_t> misfits;
+bool misfitsFound = false;
 
 std::string text;     // a list the page hands in
 // Why the last list was refused: its first bad lines, one a row, each
@@ -146,6 +152,8 @@ bool ShowList(RectList&& list) {
     sheetShown = 0;
     showingList = true;
     placementSteps.clear();
+    misfits.clear();
+    misfitsFound = false;
     return true;
 }
 
@@ -242,6 +250,16 @@ void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t width, std::
             std::copy(first, first + row, out);
         }
     }
+}
+
+// Whether `name`, written after a size in a list whose items are parted
+// by `separator`, is read as that same name.
+bool NameReadsBack(const std::string& name, char separator) {
+    if (name.find_first_of(std::string{separator, '\n', '#'}) != std::string::npos) {
+        return false;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return name.empty() || (!blank(name.front()) && !blank(name.back()));
 }
 
 }  // namespace
@@ -364,25 +382,49 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneFoundSide() {
     return showingList && layout.search ? layout.search->side : 0;
 }
 
-// The rectangles of the list that found no place, in the text buffer: one a
-// row, as its line, a tab, its name, a tab, its width, "x" and its height.
-// Returns the length, or kItemsOutOfMemory.
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfits() {
-    try {
-        std::string rows;
-        if (showingList) {
+// How many rectangles of the list found no place on any sheet: the last
+// sheet's misfits, which MorvaneMisfitLine and the others name by their
+// place among them (from 0) in the order they were tried. 0 for a
+// generation; kItemsOutOfMemory when memory ran out.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitCount() {
+    if (!showingList) {
+        return 0;
+    }
+    if (!misfitsFound) {
+        try {
             const LayoutView& last = layout.sheets.back();
             for (std::size_t i = 0; i < last.step; ++i) {
                 if (IsUnplaced(last.rects[i])) {
-                    const std::uint32_t source = last.source[i];
-                    const PackRect& size = ownList.rects[source];
-                    rows += std::to_string(ownList.Line(source)) + '\t' + ownList.Name(source) +
-                            '\t' + std::to_string(size.width) + 'x' +
-                            std::to_string(size.height) + '\n';
+                    misfits.push_back(last.source[i]);
                 }
             }
+        } catch (const std::bad_alloc&) {
+            misfits.clear();
+            return kItemsOutOfMemory;
         }
-        text = std::move(rows);
+        misfitsFound = true;
+    }
+    return static_cast<std::uint32_t>(misfits.size());
+}
+
+// Misfit `misfit`'s line, width and height, as the list gives them.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitLine(std::uint32_t misfit) {
+    return static_cast<std::uint32_t>(ownList.Line(misfits.at(misfit)));
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitWidth(std::uint32_t misfit) {
+    return ownList.rects[misfits.at(misfit)].width;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitHeight(std::uint32_t misfit) {
+    return ownList.rects[misfits.at(misfit)].height;
+}
+
+// Misfit `misfit`'s name, whatever bytes it holds, in the text buffer;
+// returns its length, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitName(std::uint32_t misfit) {
+    try {
+        text = ownList.Name(misfits.at(misfit));
     } catch (const std::bad_alloc&) {
         return kItemsOutOfMemory;
     }
@@ -411,16 +453,17 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListJson(std::uint32_t steps, int with
 // address carries them, a newline as the page's storage keeps them), a run
 // of equal sizes and names written once with its count. Stands in the text
 // buffer; its length is the result, or kItemsOutOfMemory, or
-// kItemsNameHoldsSeparator when a name holds the separator and the list
-// cannot be written so.
+// kItemsNameNotWritable when a name would not read back as itself: one
+// that holds the separator, a newline or the comment's `#`, or starts or
+// ends with a blank (the images' names, which no list made).
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
     try {
         const PackRectList& rects = ownList.rects;
         std::string items;
         for (std::size_t i = 0; i < rects.size();) {
             const std::string& name = ownList.Name(i);
-            if (name.find(separator) != std::string::npos) {
-                return kItemsNameHoldsSeparator;
+            if (!NameReadsBack(name, separator)) {
+                return kItemsNameNotWritable;
             }
             std::size_t run = 1;
             while (i + run < rects.size() && rects[i + run].width == rects[i].width &&
@@ -582,14 +625,18 @@ EMSCRIPTEN_KEEPALIVE int MorvaneIsImageName() {
 // Forgets the images.
 EMSCRIPTEN_KEEPALIVE void MorvaneClearImages() {
     images.clear();
+    imageNames.clear();
     atlas.clear();
 }
 
-// Decodes the image file in the text buffer and keeps it as the next of the
-// list's images. 1 on success; 0 with MorvaneProblem saying why.
-EMSCRIPTEN_KEEPALIVE int MorvaneAddImage() {
+// Reads the image file that follows its name, `nameLength` bytes, in the
+// text buffer, and keeps it as the next of the images, under that name. 1
+// on success; 0 with MorvaneProblem saying why ("too large", ...).
+EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t nameLength) {
     problem.clear();
     try {
+        std::string name = text.substr(0, std::min<std::size_t>(nameLength, text.size()));
+        text.erase(0, name.size());
         RgbaImage image;
         std::string why;
         if (!DecodeImage(std::move(text), image, why)) {
@@ -597,10 +644,58 @@ EMSCRIPTEN_KEEPALIVE int MorvaneAddImage() {
             return 0;
         }
         images.push_back(std::move(image));
+        imageNames.push_back(std::move(name));
     } catch (const std::bad_alloc&) {
         problem = "0\tout of memory";
         return 0;
     }
+    return 1;
+}
+
+// Packs the images kept, as MorvaneSetJob said, as the tool's --images
+// lists them: one rectangle per image, its size the image's, its line its
+// place among them, named as the image. 1 when it is now the view; 0 when
+// it was refused (no image, too many, a name given twice), with
+// MorvaneProblem saying why and the view unchanged.
+EMSCRIPTEN_KEEPALIVE int MorvanePackImages() {
+    problem.clear();
+    problemTotal = 1;
+    try {
+        if (images.empty()) {
+            problem = "0\tno image to pack";
+            return 0;
+        }
+        if (images.size() > kMaxListRects) {
+            problem = "0\t" + std::to_string(images.size()) + " images, more than the " +
+                      std::to_string(kMaxListRects) + " a list may hold";
+            return 0;
+        }
+        std::vector<std::uint32_t> byName(images.size());
+        for (std::uint32_t i = 0; i < byName.size(); ++i) {
+            byName[i] = i;
+        }
+        std::sort(byName.begin(), byName.end(),
+                  [](std::uint32_t a, std::uint32_t b) { return imageNames[a] < imageNames[b]; });
+        for (std::size_t i = 1; i < byName.size(); ++i) {
+            if (imageNames[byName[i]] == imageNames[byName[i - 1]]) {
+                problem = "0\t\"" + imageNames[byName[i]] + "\" is given twice";
+                return 0;
+            }
+        }
+        RectList list;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            list.rects.push_back({images[i].width, images[i].height, 0, 0});
+            list.entryOf.push_back(static_cast<std::uint32_t>(i));
+            list.entries.push_back({i + 1, imageNames[i]});
+        }
+        if (!ShowList(std::move(list))) {
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        problem = "0\tout of memory";
+        return 0;
+    }
+    problemTotal = 0;
     return 1;
 }
 

@@ -41,8 +41,6 @@ let timer = null;
 // A play under way: how many frames it has, their speed, when it started
 // and the state it ends in; `held` while paused.
 let unfolding = null;
-// Whether the list about to be packed was made of the images just decoded.
-let imagesLoaded = false;
 // Whether the visitor chose a speed, which then holds for every play.
 let speedChosen = false;
 // The canvas pixels of the last paint, read in place from the module.
@@ -76,6 +74,12 @@ function loadList(text, job, separator) {
       && morvane._MorvaneLoadList(separator.charCodeAt(0))) {
     return null;
   }
+  return moduleProblems();
+}
+
+// Why the module refused what it was last given: the bad lines ({line,
+// problem}, the first of them; line 0 for the whole) and how many there are.
+function moduleProblems() {
   // One bad line a row: its number, a tab, what is wrong.
   const rows = moduleText(morvane._MorvaneProblem(), morvane._MorvaneProblemLength());
   const problems = rows.split("\n").filter((row) => row !== "").map(function (row) {
@@ -86,14 +90,14 @@ function loadList(text, job, separator) {
 }
 
 // What MorvaneListItems gives instead of a length.
-const kItemsNameHoldsSeparator = 0xFFFFFFFF;
+const kItemsNameNotWritable = 0xFFFFFFFF;
 const kItemsOutOfMemory = 0xFFFFFFFE;
 
 // The loaded list, its items separated by `separator`; null when a name
-// holds the separator, or when memory ran out.
+// would not read back as itself, or when memory ran out.
 function listItems(separator) {
   const length = morvane._MorvaneListItems(separator.charCodeAt(0)) >>> 0;  // moves the text buffer
-  if (length === kItemsNameHoldsSeparator || length === kItemsOutOfMemory) {
+  if (length === kItemsNameNotWritable || length === kItemsOutOfMemory) {
     return null;
   }
   return moduleText(morvane._MorvaneText(), length);
@@ -564,26 +568,29 @@ function downloadAtlas(event) {
        "morvane-atlas" + (view.sheet > 1 ? "-" + view.sheet : "") + ".png");
 }
 
-// The rectangles of the list that found no place, under the picture.
+// The rectangles of the list that found no place, under the picture: the
+// first views.kShownMisfits of them, asked of the module one by one.
 function showMisfits() {
   misfits.replaceChildren();
   if (view.kind !== "list" || state() === "refused") {
     return;
   }
-  const length = morvane._MorvaneMisfits() >>> 0;
-  if (length === kItemsOutOfMemory || length === 0) {
+  const count = morvane._MorvaneMisfitCount() >>> 0;
+  if (count === kItemsOutOfMemory || count === 0) {
     return;
   }
-  const rows = moduleText(morvane._MorvaneText(), length).split("\n").filter((row) => row !== "");
-  const found = rows.map(function (row) {
-    const [line, name, size] = row.split("\t");
-    const [width, height] = size.split("x");
-    return { line: Number(line), name: name, width: Number(width), height: Number(height) };
-  });
-  misfits.textContent = found.length === 1 ? "Not placed on any sheet:"
-                      : found.length.toLocaleString("en") + " rectangles not placed on any sheet:";
+  const found = [];
+  for (let i = 0; i < Math.min(count, views.kShownMisfits); ++i) {
+    const length = morvane._MorvaneMisfitName(i) >>> 0;
+    found.push({ line: morvane._MorvaneMisfitLine(i) >>> 0,
+                 name: length === kItemsOutOfMemory ? "" : moduleText(morvane._MorvaneText(), length),
+                 width: morvane._MorvaneMisfitWidth(i) >>> 0,
+                 height: morvane._MorvaneMisfitHeight(i) >>> 0 });
+  }
+  misfits.textContent = count === 1 ? "Not placed on any sheet:"
+                      : count.toLocaleString("en") + " rectangles not placed on any sheet:";
   const list = document.createElement("ul");
-  for (const text of views.misfitsText(found)) {
+  for (const text of views.misfitsText(found, views.kShownMisfits, count)) {
     const item = document.createElement("li");
     item.textContent = text;
     list.appendChild(item);
@@ -708,10 +715,7 @@ function formJob() {
 function submitList(event) {
   event.preventDefault();
   // A list typed, rather than made of images, has no atlas.
-  if (!imagesLoaded) {
-    morvane._MorvaneClearImages();
-  }
-  imagesLoaded = false;
+  morvane._MorvaneClearImages();
   const job = formJob();
   if (job === null) {
     return;
@@ -729,39 +733,42 @@ function submitList(event) {
     return;
   }
   formProblem("");
-  // In the address when it fits there; otherwise in the page's storage,
-  // one item a line, as names may hold commas.
-  const items = listItems(",");
-  const options = views.jobParameters(job);
-  let part = items === null ? null
-           : views.addressPart(new Map([["rects", items], ...options]));
-  if (part === null || location.pathname.length + part.length + 1 > views.kLongestAddress) {
-    const lines = listItems("\n");
-    const key = lines === null ? null : storeList(lines);
-    if (key === null) {
-      formProblem("The list is too long for an address, and the page's storage "
-                  + "refused to keep it.");
-      return;
-    }
-    part = views.addressPart(new Map([["list", key], ...options]));
-    listText.dataset.shown = lines;
-  } else {
-    listText.dataset.shown = items;
+  const part = packedAddress(job);
+  if (part === null) {
+    formProblem("The list is too long for an address, and the page's storage "
+                + "refused to keep it.");
+    return;
   }
-  // A new address of the page's own: it shows the list at once.
-  location.hash = part;
+  showPacked(part, job);
 }
 
-// The size of an image file as the browser decodes it; null when it cannot.
-async function imageSize(file) {
-  try {
-    const bitmap = await createImageBitmap(file);
-    const size = { width: bitmap.width, height: bitmap.height };
-    bitmap.close();
-    return size;
-  } catch (error) {
+// The address of the list just packed as `job`: its items in the address
+// when they fit there; otherwise in the page's storage, one item a line, as
+// names may hold commas, and its key in the address. Null when neither can
+// hold it (a name that no list can hold, or storage refused it).
+function packedAddress(job) {
+  const items = listItems(",");
+  const options = views.jobParameters(job);
+  const part = items === null ? null
+             : views.addressPart(new Map([["rects", items], ...options]));
+  if (part !== null && location.pathname.length + part.length + 1 <= views.kLongestAddress) {
+    listText.dataset.shown = items;
+    return part;
+  }
+  const lines = listItems("\n");
+  const key = lines === null ? null : storeList(lines);
+  if (key === null) {
     return null;
   }
+  listText.dataset.shown = lines;
+  return views.addressPart(new Map([["list", key], ...options]));
+}
+
+// Shows the list the module has just packed as `job`, under a new address
+// of the page's own (`part`), without reading the list again.
+function showPacked(part, job) {
+  history.pushState(null, "", location.pathname + "#" + part);
+  showAddress(job);
 }
 
 // Whether a folder's file is taken for an image, as the tool's --images
@@ -799,44 +806,61 @@ async function folderFiles(entry, prefix, found) {
   return found;
 }
 
-// Packs `images` ({name, file}) as a list of their sizes and names, as the
-// tool's --images reads them; one that cannot be read is named.
+// Packs `images` ({name, file}) as the tool's --images packs them: the
+// module reads each (its size, and its pixels for the atlas) and makes the
+// list of their sizes and names itself. Every file it cannot read is named
+// once, with why.
 async function packImages(images) {
   formProblem("Reading " + images.length.toLocaleString("en") + " images\u2026");
-  const lines = [];
-  const unread = [];
-  for (const image of images) {
-    const size = await imageSize(image.file);
-    if (size === null) {
-      unread.push(image.name);
-    } else {
-      lines.push(size.width + "x" + size.height + " " + image.name);
-    }
+  const job = formJob();
+  if (job === null) {
+    return;
   }
-  // The module decodes them itself, as the tool does, for the atlas.
+  const unread = [];
   morvane._MorvaneClearImages();
   for (const image of images) {
+    const name = new TextEncoder().encode(image.name);
     const bytes = new Uint8Array(await image.file.arrayBuffer());
-    const at = morvane._MorvaneTextBuffer(bytes.length);
+    const at = morvane._MorvaneTextBuffer(name.length + bytes.length);
     if (at === 0) {
       fail("out of memory.");
       return;
     }
-    morvane.HEAPU8.set(bytes, at);
-    if (!morvane._MorvaneAddImage()) {
-      unread.push(image.name);
+    morvane.HEAPU8.set(name, at);
+    morvane.HEAPU8.set(bytes, at + name.length);
+    if (!morvane._MorvaneAddImage(name.length)) {
+      unread.push({ line: 0, problem: image.name + ": " + moduleProblems().problems[0].problem });
     }
   }
   if (unread.length > 0) {
     morvane._MorvaneClearImages();
-    formProblem("These files are no images the browser can read:",
-                views.listProblemsText(unread.map((name) => ({ line: 0, problem: name })),
-                                       unread.length).map((line) => line.replace(/^line 0: /, "")));
+    formProblem("These files were not read:",
+                views.listProblemsText(unread, unread.length)
+                  .map((line) => line.replace(/^line 0: /, "")));
     return;
   }
-  listText.value = lines.join("\n") + (lines.length > 0 ? "\n" : "");
-  imagesLoaded = true;
-  document.getElementById("list-form").requestSubmit();
+  if (!morvane._MorvaneSetJob(job.width, job.height, job.square ? 1 : 0, job.autoSide ? 1 : 0,
+                              job.padding, job.sheets)
+      || !morvane._MorvanePackImages()) {
+    morvane._MorvaneClearImages();
+    formProblem("The images were not packed:",
+                moduleProblems().problems.map((problem) => problem.problem + "."));
+    return;
+  }
+  formProblem("");
+  // The list in the address when its names can be written there; the
+  // images themselves stay in this page alone.
+  const part = packedAddress(job);
+  if (part === null) {
+    formProblem("The images are packed, but neither the address nor the list above can "
+                + "hold them: a name holds \u201c#\u201d, or blanks at an end, or the "
+                + "page's storage refused the list.");
+    showPacked(views.addressPart(views.jobParameters(job)), job);
+    return;
+  }
+  const lines = listItems("\n");
+  listText.value = lines + "\n";
+  showPacked(part, job);
 }
 
 function chooseImages() {
@@ -860,7 +884,7 @@ async function dropImages(event) {
   // A folder's images are named by their paths inside it, in name order.
   for (const folder of folders) {
     const found = await folderFiles(folder, "", []);
-    found.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    found.sort((a, b) => views.byteOrder(a.name, b.name));
     images.push(...found);
   }
   packImages(images);
@@ -902,24 +926,12 @@ function showList(problems) {
   }
   const refused = items === null ? null : loadList(items, view.job, separator);
   if (items !== null && refused === null) {
-    // The form shows what is packed, ready to be changed and packed again;
-    // the text as typed stays, comments and all, when it was just packed.
+    // The form shows what is packed, ready to be changed and packed again.
     if (listText.dataset.shown !== items) {
-      listText.value = items.split(separator).join("\n");
+      listText.value = separator === "\n" ? items : items.replaceAll(separator, "\n");
       listText.dataset.shown = items;
     }
-    listSide.value = view.job.autoSide ? "auto" : view.job.square ? String(view.job.width) : "";
-    listSheet.value = view.job.square ? "" : view.job.width + "x" + view.job.height;
-    listPadding.value = String(view.job.padding);
-    listSheets.value = view.job.sheets === 0 ? "all" : String(view.job.sheets);
-    if (view.sheet > morvane._MorvaneSheets()) {
-      problems.push("show must be a sheet from 1 to " + morvane._MorvaneSheets()
-                    + ", not " + views.quoted(String(view.sheet)) + "; showing sheet 1.");
-      view.sheet = 1;
-    }
-    morvane._MorvaneShowSheet(view.sheet - 1);
-    sheetShown.max = String(morvane._MorvaneSheets());
-    sheetShown.value = String(view.sheet);
+    showPackedList(problems);
     return true;
   }
   if (refused !== null) {
@@ -936,17 +948,41 @@ function showList(problems) {
   return false;
 }
 
-// Shows the view the address asks for.
-function showAddress() {
+// The form and the sheet shown for the list the module holds packed.
+function showPackedList(problems) {
+  listSide.value = view.job.autoSide ? "auto" : view.job.square ? String(view.job.width) : "";
+  listSheet.value = view.job.square ? "" : view.job.width + "x" + view.job.height;
+  listPadding.value = String(view.job.padding);
+  listSheets.value = view.job.sheets === 0 ? "all" : String(view.job.sheets);
+  if (view.sheet > morvane._MorvaneSheets()) {
+    problems.push("show must be a sheet from 1 to " + morvane._MorvaneSheets()
+                  + ", not " + views.quoted(String(view.sheet)) + "; showing sheet 1.");
+    view.sheet = 1;
+  }
+  morvane._MorvaneShowSheet(view.sheet - 1);
+  sheetShown.max = String(morvane._MorvaneSheets());
+  sheetShown.value = String(view.sheet);
+}
+
+// Shows the view the address asks for; with `packedJob`, the list that the
+// module has just packed so, which the address may not hold.
+function showAddress(packedJob = null) {
   stopTimer();
   unfolding = null;
   const problems = [];
   const address = views.addressParameters(location.search, location.hash);
   inFragment = address.inFragment;
   view = views.requestedView(address.given, problems);
+  if (packedJob !== null) {
+    Object.assign(view, { kind: "list", job: packedJob, side: packedJob.width, sheet: 1 });
+  }
   let refused = false;
   if (view.kind === "list") {
-    refused = !showList(problems);
+    if (packedJob === null) {
+      refused = !showList(problems);
+    } else {
+      showPackedList(problems);
+    }
     if (state() === "stopped") {
       return;
     }
@@ -1011,7 +1047,7 @@ function run(module) {
   document.getElementById("list-images").addEventListener("change", chooseImages);
   document.addEventListener("dragover", function (event) { event.preventDefault(); });
   document.addEventListener("drop", dropImages);
-  window.addEventListener("hashchange", showAddress);
+  window.addEventListener("hashchange", function () { showAddress(); });
   // A window moved to another screen, or zoomed, gets a backing store to match.
   window.addEventListener("resize", function () {
     if (state() !== "stopped" && canvas.width !== morvane._MorvaneWidth() * backingScale()) {

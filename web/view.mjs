@@ -14,6 +14,8 @@ export const kAllSteps = 0xFFFFFFFF;
 // message lists.
 export const kQuotedChars = 40;
 export const kListedProblems = 20;
+// How many misfits the list under the picture names.
+export const kShownMisfits = 100;
 // Chromium takes addresses of up to 2 MiB; a longer list waits in the
 // page's storage, and the address carries its key.
 export const kLongestAddress = 2000000;
@@ -310,13 +312,28 @@ export function figuresText(shown) {
 
 // The misfits' list under the picture: each rectangle that found no place
 // ({line, name, width, height}), the first `most` of them, then how many
-// more there are.
-export function misfitsText(misfits, most = 100) {
+// more of the `total` there are.
+export function misfitsText(misfits, most = kShownMisfits, total = misfits.length) {
   const lines = misfits.slice(0, most).map((misfit) =>
     "line " + misfit.line + (misfit.name === "" ? "" : ", " + misfit.name) + ": "
     + misfit.width + " \u00d7 " + misfit.height);
-  if (misfits.length > most) {
-    lines.push("and " + (misfits.length - most).toLocaleString("en") + " more.");
+  const shown = Math.min(misfits.length, most);
+  if (total > shown) {
+    lines.push("and " + (total - shown).toLocaleString("en") + " more.");
   }
   return lines;
+}
+
+// `a` before `b` (-1), after (1) or neither (0), as their UTF-8 bytes sort,
+// the order in which the tool lists a folder: the order of their code
+// points, which UTF-16 units keep except around the surrogates.
+export function byteOrder(a, b) {
+  const first = Array.from(a, (c) => c.codePointAt(0));
+  const second = Array.from(b, (c) => c.codePointAt(0));
+  for (let i = 0; i < Math.min(first.length, second.length); ++i) {
+    if (first[i] !== second[i]) {
+      return first[i] < second[i] ? -1 : 1;
+    }
+  }
+  return Math.sign(first.length - second.length);
 }

@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -606,13 +607,82 @@ def premultiplied(rgba):
     return bytes(out)
 
 
+def bomb_png(path, side):
+    """A grey PNG of side x side pixels, all black, in a few hundred KB."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    pack = zlib.compressobj(9)
+    row = bytes(side + 1)  # filter 0, then the row's pixels
+    data = b"".join(pack.compress(row) for _ in range(side)) + pack.flush()
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0))
+                  + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
 class ImageTest(PageCase):
-    def give_images(self, paths, side):
+    def give_images(self, paths, side, packed=True):
         load("", pixels=False)
         BROWSER.run("document.getElementById('list-side').value = arguments[0];", str(side))
         BROWSER.driver.find_element("id", "list-images").send_keys("\n".join(paths))
+        if not packed:
+            return wait_for(lambda page: page["formMessage"].startswith("These files"),
+                            "the files were not refused", seconds=60)
         return wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
                         pixels=True, seconds=60)
+
+    def form_items(self):
+        return BROWSER.run("return [...document.querySelectorAll('#form-message li')]"
+                           ".map((item) => item.textContent);")
+
+    def test_an_image_is_named_as_the_tool_names_it(self):
+        # A "#" would start a comment in a list: the page makes no list text of
+        # its images, and names them as the tool does.
+        folder = tempfile.mkdtemp(dir=WORK)
+        paths = []
+        for name, source in (("hash#x.png", system_pngs(2)[0]), ("b.png", system_pngs(2)[1])):
+            paths.append(os.path.join(folder, name))
+            shutil.copyfile(source, paths[-1])
+        self.give_images(paths, 1)
+        self.assertEqual(self.form_items(), [])
+        misfits = BROWSER.run("return [...document.querySelectorAll('#misfits li')]"
+                              ".map((item) => item.textContent);")
+        self.assertEqual([line.split(":")[0] for line in misfits],
+                         ["line 1, hash#x.png", "line 2, b.png"])
+        saved, data = self.download("download-json")
+        self.assertEqual([rect["name"] for rect in json.loads(data)["rects"]],
+                         ["hash#x.png", "b.png"])
+
+    def test_two_images_of_one_name_are_refused_as_the_tool_refuses_them(self):
+        with open(system_pngs(1)[0], "rb") as f:
+            png = base64.b64encode(f.read()).decode()
+        load("", pixels=False)
+        # Dropped from two places: files of one name, which no list may hold.
+        BROWSER.run("const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
+                    "const dropped = new DataTransfer();"
+                    "for (let i = 0; i < 2; ++i) {"
+                    "  dropped.items.add(new File([bytes], 'a.png', { type: 'image/png' }));"
+                    "}"
+                    "document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped,"
+                    "                                                   bubbles: true }));", png)
+        shown = wait_for(lambda page: page["formMessage"].startswith("The images were not"),
+                         "the images were not refused", seconds=60)
+        self.assertEqual(self.form_items(), ['"a.png" is given twice.'], shown["formMessage"])
+        self.assertEqual(shown["state"], "live")
+
+    def test_each_file_not_read_is_named_once_with_why(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        notes = os.path.join(folder, "notes.txt")
+        with open(notes, "w") as out:
+            out.write("no image\n")
+        # 16,000 x 16,000 pixels in some 250 KB: refused by its header alone.
+        bomb = os.path.join(folder, "bomb.png")
+        bomb_png(bomb, 16000)
+        self.give_images([system_pngs(1)[0], notes, bomb], 512, packed=False)
+        items = self.form_items()
+        self.assertEqual([item.split(":")[0] for item in items], ["notes.txt", "bomb.png"],
+                         items)
 
     def test_image_files_are_packed_by_their_sizes_and_names(self):
         paths = system_pngs(40)
@@ -737,10 +807,14 @@ class ListJobTest(PageCase):
         self.assertEqual(misfits, ["line 3: 600 \u00d7 1"])
 
     def test_a_misfit_is_named_with_its_line_and_size(self):
-        load("#rects=64x64%20ok,5000x5000%20huge.png&side=4096", pixels=False)
-        self.assertEqual(BROWSER.run("return [...document.querySelectorAll('#misfits li')]"
-                                     ".map((item) => item.textContent);"),
-                         ["line 2, huge.png: 5000 \u00d7 5000"])
+        for items, shown in (("64x64%20ok,5000x5000%20huge.png", "line 2, huge.png: 5000"),
+                             # A tab inside a name is part of it.
+                             ("5000x5000%20a%09b", "line 1, a\tb: 5000")):
+            with self.subTest(items=items):
+                load("#rects=%s&side=4096" % items, pixels=False)
+                self.assertEqual(BROWSER.run("return [...document.querySelectorAll"
+                                             "('#misfits li')].map((item) => item.textContent);"),
+                                 [shown + " \u00d7 5000"])
         load("#rects=64x64&side=4096", pixels=False)
         self.assertEqual(BROWSER.run("return document.getElementById('misfits').textContent;"),
                          "")

@@ -220,3 +220,22 @@ test("the misfits are listed by line, name and size, the first hundred", () => {
   assert.equal(lines[1], "line 2, n1: 5000 \u00d7 1");
   assert.equal(lines[100], "and 2 more.");
 });
+
+test("misfits the module only counts are told as more", () => {
+  const first = [{ line: 7, name: "a\tb", width: 3, height: 4 }];
+  assert.deepEqual(views.misfitsText(first, 1, 100000), ["line 7, a\tb: 3 \u00d7 4",
+                                                         "and 99,999 more."]);
+  assert.deepEqual(views.misfitsText(first, 100, 1), ["line 7, a\tb: 3 \u00d7 4"]);
+});
+
+test("a folder's names sort as their UTF-8 bytes, as the tool lists them", () => {
+  // U+FF5E is one unit above every surrogate in UTF-16, three bytes below
+  // U+1F600's four in UTF-8.
+  const names = ["\u{1F600}.png", "\uFF5E.png", "b.png", "a.png", "ab.png", "a"];
+  assert.deepEqual(names.sort(views.byteOrder),
+                   ["a", "a.png", "ab.png", "b.png", "\uFF5E.png", "\u{1F600}.png"]);
+  assert.equal(views.byteOrder("same", "same"), 0);
+  const bytes = (text) => Buffer.from(text, "utf8");
+  const byBytes = [...names].sort((a, b) => Buffer.compare(bytes(a), bytes(b)));
+  assert.deepEqual(names, byBytes);
+});
