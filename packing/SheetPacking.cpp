@@ -44,6 +44,15 @@ std::uint64_t CeilSqrt(std::uint64_t value) {
     return root;
 }
 
+// Sorts indices into `list` in the packer's order of their grown sizes,
+// with the packer's own sort, which allocates nothing.
+void SortAsPacked(const PackRectList& list, std::uint32_t padding,
+                  std::vector<std::uint32_t>& indices) {
+    StableSort(indices.begin(), indices.end(), [&list, padding](std::uint32_t a, std::uint32_t b) {
+        return Area(Grown(list[a], padding)) > Area(Grown(list[b], padding));
+    });
+}
+
 }  // namespace
 
 PackingFigures PackedSheet::Figures() const {
@@ -62,11 +71,7 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
     // keys, so sorting the indices by the same key tells where each
     // rectangle goes, and the packer's sort then leaves the list as it is.
     sheet.source = which;
-    // The packer's own sort, which allocates nothing.
-    StableSort(sheet.source.begin(), sheet.source.end(),
-               [&list, padding](std::uint32_t a, std::uint32_t b) {
-                   return Area(Grown(list[a], padding)) > Area(Grown(list[b], padding));
-               });
+    SortAsPacked(list, padding, sheet.source);
     sheet.rects.reserve(which.size());
     sheet.sizes.reserve(which.size());
     for (const std::uint32_t index : sheet.source) {
@@ -104,19 +109,44 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
 
 namespace {
 
-// The sheet's misfits, in its order, as indices into the list.
-std::vector<std::uint32_t> MisfitsOf(const PackedSheet& sheet) {
-    std::vector<std::uint32_t> misfits;
-    for (std::size_t i = 0; i < sheet.step; ++i) {
-        if (IsUnplaced(sheet.rects[i])) {
-            misfits.push_back(sheet.source[i]);
+// Copies of one size that stand together in the packer's order, from
+// `begin` to `end` there. On a sheet they are tried one after the other,
+// and once one finds no place none of the others can (free space only
+// shrinks), so the ones a sheet places are always the first.
+struct SizeRun {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+std::vector<SizeRun> RunsOf(const PackRectList& list, const std::vector<std::uint32_t>& order) {
+    std::vector<SizeRun> runs;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const PackRect& rect = list[order[i]];
+        if (runs.empty() || rect.width != list[order[i - 1]].width ||
+            rect.height != list[order[i - 1]].height) {
+            runs.push_back(SizeRun{i, i});
         }
+        runs.back().end = i + 1;
     }
-    return misfits;
+    return runs;
 }
 
-// Keeps only the placed rectangles of a sheet whose misfits go on.
-void KeepPlaced(PackedSheet& sheet) {
+// The rectangles of `runs`, in order, each run cut to `most(run)` copies.
+template <class Most>
+std::vector<std::uint32_t> Listed(const std::vector<SizeRun>& runs,
+                                  const std::vector<std::uint32_t>& order, Most most) {
+    std::vector<std::uint32_t> listed;
+    for (const SizeRun& run : runs) {
+        const std::size_t count = std::min(run.end - run.begin, most(run));
+        listed.insert(listed.end(), order.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                      order.begin() + static_cast<std::ptrdiff_t>(run.begin + count));
+    }
+    return listed;
+}
+
+// Keeps only the placed rectangles of a sheet whose `tried` rectangles
+// (those of `rects` and as many more misfits) are not the last.
+void KeepPlaced(PackedSheet& sheet, std::size_t tried) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
         if (!IsUnplaced(sheet.rects[i])) {
@@ -126,10 +156,14 @@ void KeepPlaced(PackedSheet& sheet) {
             ++kept;
         }
     }
-    sheet.passedOn = sheet.rects.size() - kept;
+    sheet.passedOn = tried - kept;
+    // Given back, so that the sheets together hold the list once.
     sheet.rects.resize(kept);
+    sheet.rects.shrink_to_fit();
     sheet.sizes.resize(kept);
+    sheet.sizes.shrink_to_fit();
     sheet.source.resize(kept);
+    sheet.source.shrink_to_fit();
     sheet.step = kept;
 }
 
@@ -138,25 +172,76 @@ void KeepPlaced(PackedSheet& sheet) {
 std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& shape,
                                     std::size_t maxSheets,
                                     const std::function<void(std::size_t)>& onSheet) {
-    std::vector<std::uint32_t> remaining(list.size());
-    std::iota(remaining.begin(), remaining.end(), 0u);
+    // Every sheet takes its misfits in the order of the one before, which
+    // is the packer's order of the whole list: sorted once.
+    std::vector<std::uint32_t> order(list.size());
+    std::iota(order.begin(), order.end(), 0u);
+    SortAsPacked(list, shape.padding, order);
+    // A sheet of area A places at most A / a copies of area a, and none of
+    // area 0: the others are tried only to fail, so a sheet is packed
+    // without them, and they are known to be its misfits. A sheet's work is
+    // then bound by the sizes still to place, not by the rectangles.
+    const std::uint64_t sheetArea = std::uint64_t{Inner(shape.width, shape.padding)} *
+                                    Inner(shape.height, shape.padding);
+    const auto most = [&list, &order, &shape, sheetArea](const SizeRun& run) {
+        const PackRect grown = Grown(list[order[run.begin]], shape.padding);
+        const std::uint64_t area = std::uint64_t{grown.width} * grown.height;
+        return static_cast<std::size_t>(
+            area == 0 ? 0 : std::min<std::uint64_t>(sheetArea / area, SIZE_MAX));
+    };
+    const auto all = [](const SizeRun&) { return SIZE_MAX; };
+    std::vector<SizeRun> runs = RunsOf(list, order);
+    // What was still to place when the last sheet was begun.
+    std::vector<SizeRun> before;
+    std::size_t remaining = list.size();
+    std::size_t remainingBefore = 0;
+    // The last sheet was packed with every rectangle still to place.
+    bool lastWhole = false;
     std::vector<PackedSheet> sheets;
+    // The last sheet keeps its misfits: packed again with every one of them
+    // where some were left out.
+    const auto finish = [&] {
+        if (!lastWhole) {
+            sheets.back() = PackOneSheet(list, Listed(before, order, all), shape);
+        }
+    };
     while (true) {
-        PackedSheet sheet = PackOneSheet(list, remaining, shape);
-        const bool placedAny = sheet.Figures().placed != 0;
-        if (!placedAny && !sheets.empty()) {
+        const std::vector<std::uint32_t> listed = Listed(runs, order, most);
+        PackedSheet sheet = PackOneSheet(list, listed, shape);
+        const std::size_t placed = sheet.Figures().placed;
+        if (placed == 0 && !sheets.empty()) {
             // Nothing more goes on any sheet: the previous one keeps them.
+            finish();
             break;
         }
         if (!sheets.empty()) {
-            KeepPlaced(sheets.back());
+            KeepPlaced(sheets.back(), remainingBefore);
         }
-        remaining = MisfitsOf(sheet);
+        // The placed copies of each run are its first.
+        std::size_t next = 0;
+        std::vector<SizeRun> left;
+        for (const SizeRun& run : runs) {
+            std::size_t count = std::min(run.end - run.begin, most(run));
+            std::size_t first = run.begin;
+            for (; count > 0 && !IsUnplaced(sheet.rects[next]); --count, ++next) {
+                ++first;
+            }
+            next += count;
+            if (first < run.end) {
+                left.push_back(SizeRun{first, run.end});
+            }
+        }
+        lastWhole = listed.size() == remaining;
+        before = std::move(runs);
+        runs = std::move(left);
+        remainingBefore = remaining;
+        remaining -= placed;
         sheets.push_back(std::move(sheet));
         if (onSheet) {
             onSheet(sheets.size());
         }
-        if (remaining.empty() || !placedAny || sheets.size() == maxSheets) {
+        if (remaining == 0 || placed == 0 || sheets.size() == maxSheets) {
+            finish();
             break;
         }
     }

@@ -69,7 +69,11 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
 // in `passedOn`); the last keeps its misfits in their places: they are the
 // rectangles that found no sheet. Each rectangle thus stands on exactly one
 // sheet's list. `onSheet`, when given, hears each sheet's number as it is
-// done. May throw std::bad_alloc.
+// done. Memory: the list's size a few times over, whatever the number of
+// sheets. Costs one sort, and per sheet one packing of the rectangles still
+// to place, of which at most as many copies of each size as the sheet's
+// area holds: sheets x sizes still to place, not sheets x rectangles. May
+// throw std::bad_alloc.
 std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& shape,
                                     std::size_t maxSheets,
                                     const std::function<void(std::size_t)>& onSheet = {});

@@ -227,6 +227,105 @@ TEST(SheetPackingTest, EveryRectangleStandsOnExactlyOneSheet) {
     }
 }
 
+// The sheets as the plain way makes them, the oracle: each sheet packs
+// every rectangle still to place, and passes its misfits on whole.
+std::vector<PackedSheet> SheetsOneByOne(const PackRectList& list, const SheetShape& shape,
+                                        std::size_t maxSheets) {
+    std::vector<std::uint32_t> remaining = All(list);
+    std::vector<PackedSheet> sheets;
+    while (true) {
+        PackedSheet sheet = PackOneSheet(list, remaining, shape);
+        const bool placedAny = sheet.Figures().placed != 0;
+        if (!placedAny && !sheets.empty()) {
+            break;
+        }
+        if (!sheets.empty()) {
+            PackedSheet& last = sheets.back();
+            PackedSheet kept;
+            kept.shape = last.shape;
+            for (std::size_t i = 0; i < last.rects.size(); ++i) {
+                if (!IsUnplaced(last.rects[i])) {
+                    kept.rects.push_back(last.rects[i]);
+                    kept.sizes.push_back(last.sizes[i]);
+                    kept.source.push_back(last.source[i]);
+                }
+            }
+            kept.step = kept.rects.size();
+            kept.passedOn = last.rects.size() - kept.rects.size();
+            last = kept;
+        }
+        remaining.clear();
+        for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
+            if (IsUnplaced(sheet.rects[i])) {
+                remaining.push_back(sheet.source[i]);
+            }
+        }
+        sheets.push_back(std::move(sheet));
+        if (remaining.empty() || !placedAny || sheets.size() == maxSheets) {
+            return sheets;
+        }
+    }
+    return sheets;
+}
+
+TEST(SheetPackingTest, SheetsAreThoseOfPackingEachWithEveryRectangleLeft) {
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 120; ++trial) {
+        // Few sizes, many copies of each, and some that no sheet takes.
+        PackRectList list;
+        const int sizes = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < sizes; ++i) {
+            const PackRectList copies =
+                Repeated(RandomList(random, 1, 1 + random() % 40).front(),
+                         1 + static_cast<int>(random() % 60));
+            list.insert(list.end(), copies.begin(), copies.end());
+        }
+        const PackRectList others = RandomList(random, random() % 20, 45);
+        list.insert(list.end(), others.begin(), others.end());
+        std::shuffle(list.begin(), list.end(), random);
+        const SheetShape shape{1 + static_cast<std::uint32_t>(random() % 60),
+                               1 + static_cast<std::uint32_t>(random() % 60),
+                               trial % 4 == 0 ? static_cast<std::uint32_t>(random() % 3) : 0};
+        const std::size_t maxSheets = trial % 3 == 0 ? 1 + random() % 4 : 0;
+        SCOPED_TRACE(std::to_string(trial));
+        const std::vector<PackedSheet> sheets = PackSheets(list, shape, maxSheets);
+        const std::vector<PackedSheet> expected = SheetsOneByOne(list, shape, maxSheets);
+        ASSERT_EQ(sheets.size(), expected.size());
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(FindDifference(sheets[s].rects, expected[s].rects), "");
+            EXPECT_EQ(sheets[s].sizes, expected[s].sizes);
+            EXPECT_EQ(sheets[s].source, expected[s].source);
+            EXPECT_EQ(sheets[s].step, expected[s].step);
+            EXPECT_EQ(sheets[s].passedOn, expected[s].passedOn);
+        }
+    }
+}
+
+TEST(SheetPackingTest, ManySheetsHoldTheListOnce) {
+    // A sheet each: sheets that kept room for every rectangle still to
+    // place held the list's square.
+    const struct {
+        PackRect rect;
+        int count;
+        SheetShape shape;
+    } cases[] = {{{1, 1, 0, 0}, 5000, {1, 1, 0}},
+                 {{32, 32, 0, 0}, 4000, {64, 64, 0}},
+                 {{3, 3, 0, 0}, 3000, {5, 5, 1}}};
+    for (const auto& c : cases) {
+        const PackRectList list = Repeated(c.rect, c.count);
+        const std::vector<PackedSheet> sheets = PackSheets(list, c.shape, 0);
+        std::size_t held = 0;
+        std::size_t placed = 0;
+        for (const PackedSheet& sheet : sheets) {
+            held += sheet.rects.capacity() + sheet.sizes.capacity() + sheet.source.capacity();
+            placed += sheet.Figures().placed;
+        }
+        EXPECT_EQ(placed, list.size());
+        EXPECT_LE(held, 3 * list.size());
+    }
+}
+
 TEST(SheetPackingTest, PacksWholeStopsAtTheFirstMisfitOfPackRects) {
     std::mt19937 random(19);
     for (int trial = 0; trial < 200; ++trial) {
