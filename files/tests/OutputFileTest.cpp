@@ -396,24 +396,41 @@ TEST_F(OutputFileTest, DescriptorNamesAreWrittenToTheDescriptor) {
         ASSERT_TRUE(file.Write("ab", 2)) << file.Error();
         ASSERT_TRUE(file.Commit()) << file.Error();
     }
-    // /dev/stdout with stdout sent to the same file.
-    std::fflush(stdout);
-    const int savedStdout = dup(1);
-    ASSERT_GE(savedStdout, 0);
-    ASSERT_EQ(dup2(fd, 1), 1);
-    bool committed = false;
-    std::string error;
-    {
-        OutputFile file("/dev/stdout");
-        committed = file.Write("cd", 2) && file.Commit();
-        error = file.Error();
+    // /dev/stdout and /dev/stderr with their descriptor sent to the same
+    // file and the other one to /dev/null, so that neither takes the other's.
+    const int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    const struct {
+        const char* name;
+        int descriptor;
+        const char* bytes;
+    } standard[] = {{"/dev/stdout", 1, "cd"}, {"/dev/stderr", 2, "ef"}};
+    for (const auto& c : standard) {
+        SCOPED_TRACE(c.name);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedStdout = dup(1), savedStderr = dup(2);
+        ASSERT_GE(savedStdout, 0);
+        ASSERT_GE(savedStderr, 0);
+        // Nothing reports until both are back.
+        bool committed = false;
+        std::string error = "cannot redirect";
+        if (dup2(c.descriptor == 1 ? fd : null, 1) == 1 &&
+            dup2(c.descriptor == 2 ? fd : null, 2) == 2) {
+            OutputFile file(c.name);
+            committed = file.Write(c.bytes, 2) && file.Commit();
+            error = file.Error();
+        }
+        dup2(savedStdout, 1);
+        dup2(savedStderr, 2);
+        close(savedStdout);
+        close(savedStderr);
+        EXPECT_TRUE(committed) << error;
     }
-    dup2(savedStdout, 1);
-    close(savedStdout);
-    EXPECT_TRUE(committed) << error;
+    close(null);
     EXPECT_EQ(write(fd, ">", 1), 1);  // still open
     close(fd);
-    EXPECT_EQ(Read(path), "<abababcd>");
+    EXPECT_EQ(Read(path), "<abababcdef>");
     EXPECT_EQ(Files(), std::vector<std::string>{"redirected.bin"});
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
     for (const auto& entry : fs::directory_iterator("/dev")) {

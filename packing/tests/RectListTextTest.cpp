@@ -131,6 +131,9 @@ TEST(RectListTextTest, NamesTheLineAndTheProblem) {
         {"1x1x99999999999999999999", '\n', 1, "the list would hold more than 100000 rectangles"},
         {"1x1,2x2,oops", ',', 3, expected + "'oops'"},
         {longLine, '\n', 1, expected + "'" + longLine.substr(0, 40) + "...'"},
+        // The longest line quoted whole, and one byte more.
+        {std::string(40, 'a'), '\n', 1, expected + "'" + std::string(40, 'a') + "'"},
+        {std::string(41, 'a'), '\n', 1, expected + "'" + std::string(40, 'a') + "...'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));

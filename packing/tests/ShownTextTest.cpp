@@ -30,6 +30,7 @@ TEST(ShownText, ControlsAndBrokenUtf8AreEscapedAndEverythingElseKept) {
         {"\xC5\x82\xC3\xB3" "d\xC5\xBA \xE6\x97\xA5 \xF0\x9F\x98\x80",
          "\xC5\x82\xC3\xB3" "d\xC5\xBA \xE6\x97\xA5 \xF0\x9F\x98\x80"},  // łódź 日 😀
         {"\xC2\xA0\xC2\x9B" "2J", "\xC2\xA0\\xC2\\x9B" "2J"},  // U+00A0 kept, CSI (U+009B) not
+        {"5x\xC2\x9F\xC2\xA0", "5x\\xC2\\x9F\xC2\xA0"},      // the last C1 control, the first kept
         {"\x9b" "2J", "\\x9B" "2J"},                       // CSI as a lone byte
         {"\xC3", "\\xC3"},                                 // cut short
         {"\xC0\xAF", "\\xC0\\xAF"},                        // overlong '/'

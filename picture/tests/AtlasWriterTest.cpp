@@ -91,6 +91,7 @@ TEST_F(AtlasWriterTest, EveryPieceHoldsItsSourcesPixelsAndTheRestIsTransparent) 
 TEST_F(AtlasWriterTest, AnImageThatCannotBeReadOrChangedSizeLeavesNothing) {
     ASSERT_TRUE(WriteTestImage(PathOf("good.png"), TestPattern(4, 4, 0), TestImageFormat::Png));
     std::ofstream(folder_ / "bad.png") << "no picture";
+    ASSERT_TRUE(WriteTestImage(PathOf("taller.png"), TestPattern(4, 8, 0), TestImageFormat::Png));
     const struct {
         const char* name;
         PackRect rect;
@@ -99,6 +100,8 @@ TEST_F(AtlasWriterTest, AnImageThatCannotBeReadOrChangedSizeLeavesNothing) {
         {"bad.png", {4, 4, 10, 10}, "cannot read '" + PathOf("bad.png") + "': unknown image type"},
         {"good.png", {5, 4, 10, 10},
          "cannot read '" + PathOf("good.png") + "': it is 4x4 now, not the 5x4 it was"},
+        {"taller.png", {4, 4, 10, 10},
+         "cannot read '" + PathOf("taller.png") + "': it is 4x8 now, not the 4x4 it was"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

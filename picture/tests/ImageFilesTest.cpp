@@ -189,7 +189,9 @@ TEST(ImageNameTest, TheExtensionsOfStbImagesFormatsInAnyCase) {
                              "g.tga", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
         EXPECT_TRUE(IsImageName(name)) << name;
     }
-    for (const char* name : {"png", ".png.txt", "a.json", "a.svg", "a.webp", "apng", ""}) {
+    // A name that is all extension is a hidden file, not an image.
+    for (const char* name : {"png", ".png", ".JPEG", ".png.txt", "a.json", "a.svg", "a.webp",
+                             "apng", ""}) {
         EXPECT_FALSE(IsImageName(name)) << name;
     }
 }

@@ -316,6 +316,7 @@ Peak RunTool(const std::vector<std::string>& args) {
     }
     return peak;
 }
+#endif
 
 // The width and height in a PNG's header, without decoding a gigabyte.
 std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
@@ -328,6 +329,24 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& path) {
     };
     return {word(16), word(20)};
 }
+
+// The smallest side may be the largest a picture takes, and no more.
+TEST_F(LayoutImages, TheSmallestSideOfAPictureIsWithinItsLimit) {
+    const Result largest =
+        RunLayout({"--input", "-", "--side", "auto", "--png", PathOf("largest.png")},
+                  "16384x16384\n");
+    ASSERT_EQ(largest.exitCode, 0) << largest.err;
+    EXPECT_EQ(PngSize(PathOf("largest.png")),
+              (std::pair<std::uint32_t, std::uint32_t>{16384, 16384}));
+    const Result larger =
+        RunLayout({"--input", "-", "--side", "auto", "--png", PathOf("larger.png")}, "16385x1\n");
+    EXPECT_EQ(larger.exitCode, 2);
+    EXPECT_EQ(larger.err, "morvane-layout: the smallest side, 16385, is more than the 16384 a "
+                          "picture takes with --png (--svg draws any side)\n");
+    EXPECT_FALSE(fs::exists(PathOf("larger.png")));
+}
+
+#ifndef _WIN32
 
 // A 16,384 picture holds 268 million pixels: whole, it would take 256 MiB
 // as indices and 768 MiB as RGB, and an atlas 1 GiB.

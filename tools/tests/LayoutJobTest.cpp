@@ -182,12 +182,23 @@ TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
         EXPECT_EQ(ReadPng(PathOf("same-3.png"), width, height),
                   ReadPng(PathOf("boxes-3.png"), width, height));
     }
-    const Result svg = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "2", "--svg",
-                                  PathOf("boxes")},
-                                 list);
-    ASSERT_EQ(svg.exitCode, 0) << svg.err;
-    EXPECT_TRUE(fs::exists(PathOf("boxes")));
-    EXPECT_TRUE(fs::exists(PathOf("boxes-2")));
+    // Without an extension of its last part, the number goes at the end.
+    fs::create_directory(folder_ / "d.d");
+    const struct {
+        const char* name;
+        const char* second;
+    } names[] = {
+        {"boxes", "boxes-2"}, {".x", ".x-2"}, {"d.d/x", "d.d/x-2"}, {"a.b.svg", "a.b-2.svg"}};
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        const Result svg = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "2", "--svg",
+                                      PathOf(c.name)},
+                                     list);
+        ASSERT_EQ(svg.exitCode, 0) << svg.err;
+        EXPECT_TRUE(fs::exists(PathOf(c.name)));
+        EXPECT_TRUE(fs::exists(PathOf(c.second)));
+    }
+    EXPECT_FALSE(fs::exists(PathOf("-2.x")));
     EXPECT_FALSE(fs::exists(PathOf("boxes-3")));
 }
 

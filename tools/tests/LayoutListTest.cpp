@@ -330,6 +330,10 @@ TEST(LayoutListTest, NamesLinesAndMisfitsInTextAndCsv) {
     EXPECT_EQ(Lines(csv.out)[0], "generation,index,width,height,x,y,colour,sheet,line,name");
     EXPECT_EQ(Lines(csv.out)[4], "1,3,3,3,-1,-1,3,0,4,\"coin, gold\"");
     EXPECT_EQ(Lines(csv.out)[6], "1,5,2,2,-1,-1,5,0,5,\"\"\"quoted\"\"\"");
+    // A carriage return would end the row for a reader that takes CR LF.
+    const Result cr = RunLayout({"--input", "-", "--side", "10", "--csv"}, "5x5 a\rb\n");
+    ASSERT_EQ(cr.exitCode, 0) << cr.err;
+    EXPECT_EQ(Lines(cr.out).at(1), "1,0,5,5,0,0,0,1,1,\"a\rb\"");
     EXPECT_EQ(Lines(text.out), expected);
 }
 

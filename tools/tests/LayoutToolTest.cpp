@@ -254,29 +254,34 @@ TEST(LayoutToolTest, TextSummarisesEachGeneration) {
 }
 
 // --leaves in a generation's text, as in a list's: after the rows, the free
-// leaves of the packing as far as it went.
+// leaves of the packing as far as it went, or of the whole packing.
 TEST(LayoutToolTest, TextOfAGenerationListsItsFreeLeaves) {
-    constexpr std::size_t kStep = 100;
-    const Result result =
-        RunLayout({"--generations", "2", "--step", std::to_string(kStep), "--leaves"});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    GenerationSequence sequence;
-    for (std::uint32_t g = 1; g <= 2; ++g) {
-        SCOPED_TRACE(g);
-        ASSERT_TRUE(g == 1 ? sequence.Start(1) : sequence.Next());
-        PackRectList rects = sequence.Unpacked();
-        std::vector<PackRect> leaves;
-        ReferencePackRectsSteps(rects, kSquareSide, kStep, &leaves);
-        ASSERT_FALSE(leaves.empty());
-        std::string block = "free leaves: " + std::to_string(leaves.size()) +
-                            "\nwidth height    x    y\n";
-        for (const PackRect& leaf : leaves) {
-            char row[64];
-            std::snprintf(row, sizeof row, "%5d%7d%5d%5d\n", leaf.width, leaf.height, leaf.x,
-                          leaf.y);
-            block += row;
+    for (const int step : {100, kRectsPerGeneration}) {
+        SCOPED_TRACE(step);
+        std::vector<std::string> args = {"--generations", "2", "--leaves"};
+        if (step != kRectsPerGeneration) {
+            args.insert(args.end(), {"--step", std::to_string(step)});
         }
-        EXPECT_NE(result.out.find(block), std::string::npos) << result.out.substr(0, 2000);
+        const Result result = RunLayout(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        GenerationSequence sequence;
+        for (std::uint32_t g = 1; g <= 2; ++g) {
+            SCOPED_TRACE(g);
+            ASSERT_TRUE(g == 1 ? sequence.Start(1) : sequence.Next());
+            PackRectList rects = sequence.Unpacked();
+            std::vector<PackRect> leaves;
+            ReferencePackRectsSteps(rects, kSquareSide, static_cast<std::size_t>(step), &leaves);
+            ASSERT_FALSE(leaves.empty());
+            std::string block = "free leaves: " + std::to_string(leaves.size()) +
+                                "\nwidth height    x    y\n";
+            for (const PackRect& leaf : leaves) {
+                char row[64];
+                std::snprintf(row, sizeof row, "%5d%7d%5d%5d\n", leaf.width, leaf.height, leaf.x,
+                              leaf.y);
+                block += row;
+            }
+            EXPECT_NE(result.out.find(block), std::string::npos) << result.out.substr(0, 2000);
+        }
     }
 }
 
