@@ -16,6 +16,7 @@ const notice = document.getElementById("notice");
 const figures = document.getElementById("figures");
 const announcer = document.getElementById("announce");
 const listText = document.getElementById("list-text");
+const listHidden = document.getElementById("list-hidden");
 const listSide = document.getElementById("list-side");
 const listSheet = document.getElementById("list-sheet");
 const listPadding = document.getElementById("list-padding");
@@ -45,6 +46,9 @@ let unfolding = null;
 let speedChosen = false;
 // The canvas pixels of the last paint, read in place from the module.
 let image = null;
+// The list's items as the address or the storage held them when the form
+// was last given them: the form keeps what was typed while they are the same.
+let formItems = null;
 
 function fail(problem) {
   stopTimer();
@@ -54,8 +58,10 @@ function fail(problem) {
   setState("stopped");
 }
 
+const decoder = new TextDecoder();
+
 function moduleText(at, length) {
-  return new TextDecoder().decode(morvane.HEAPU8.subarray(at, at + length));
+  return decoder.decode(morvane.HEAPU8.subarray(at, at + length));
 }
 
 // Hands `text` to the module as a list to be packed as `job` (view.mjs's
@@ -660,6 +666,26 @@ function formProblem(text, items = []) {
   }
 }
 
+// Puts `text` in the list's box, and keeps the box out of the page's
+// layout while it holds more than views.kLongestListShown lines: laying
+// out 100,000 lines takes a browser a second.
+function setListText(text) {
+  listText.value = text;
+  const lines = views.lineCount(text);
+  const hidden = lines > views.kLongestListShown;
+  listText.hidden = hidden;
+  listHidden.hidden = !hidden;
+  if (hidden) {
+    document.getElementById("list-hidden-text").textContent =
+      "The list, " + lines.toLocaleString("en") + " lines, is kept here unshown.";
+  }
+}
+
+function showListText() {
+  listText.hidden = false;
+  listHidden.hidden = true;
+}
+
 // Keeps `items` in the page's storage and makes room by dropping the oldest
 // lists kept; the key, or null when storage refused it.
 function storeList(items) {
@@ -727,6 +753,7 @@ function submitList(event) {
     const first = refused.problems[0];
     if (first.line > 0) {
       const span = views.lineSpan(listText.value, first.line);
+      showListText();
       listText.focus();
       listText.setSelectionRange(span.start, span.end);
     }
@@ -752,7 +779,7 @@ function packedAddress(job) {
   const part = items === null ? null
              : views.addressPart(new Map([["rects", items], ...options]));
   if (part !== null && location.pathname.length + part.length + 1 <= views.kLongestAddress) {
-    listText.dataset.shown = items;
+    formItems = items;
     return part;
   }
   const lines = listItems("\n");
@@ -760,7 +787,7 @@ function packedAddress(job) {
   if (key === null) {
     return null;
   }
-  listText.dataset.shown = lines;
+  formItems = lines;
   return views.addressPart(new Map([["list", key], ...options]));
 }
 
@@ -858,8 +885,7 @@ async function packImages(images) {
     showPacked(views.addressPart(views.jobParameters(job)), job);
     return;
   }
-  const lines = listItems("\n");
-  listText.value = lines + "\n";
+  setListText(listItems("\n") + "\n");
   showPacked(part, job);
 }
 
@@ -927,9 +953,9 @@ function showList(problems) {
   const refused = items === null ? null : loadList(items, view.job, separator);
   if (items !== null && refused === null) {
     // The form shows what is packed, ready to be changed and packed again.
-    if (listText.dataset.shown !== items) {
-      listText.value = separator === "\n" ? items : items.replaceAll(separator, "\n");
-      listText.dataset.shown = items;
+    if (formItems !== items) {
+      setListText(separator === "\n" ? items : items.replaceAll(separator, "\n"));
+      formItems = items;
     }
     showPackedList(problems);
     return true;
@@ -1045,6 +1071,7 @@ function run(module) {
   document.getElementById("list-form").addEventListener("submit", submitList);
   document.getElementById("seed-form").addEventListener("submit", submitSeed);
   document.getElementById("list-images").addEventListener("change", chooseImages);
+  document.getElementById("list-show").addEventListener("click", showListText);
   document.addEventListener("dragover", function (event) { event.preventDefault(); });
   document.addEventListener("drop", dropImages);
   window.addEventListener("hashchange", function () { showAddress(); });

@@ -14,6 +14,9 @@ export const kAllSteps = 0xFFFFFFFF;
 // message lists.
 export const kQuotedChars = 40;
 export const kListedProblems = 20;
+// The most lines the list's box shows at once; a longer list waits there
+// unshown until the visitor asks for it.
+export const kLongestListShown = 5000;
 // How many misfits the list under the picture names.
 export const kShownMisfits = 100;
 // Chromium takes addresses of up to 2 MiB; a longer list waits in the
@@ -336,4 +339,14 @@ export function byteOrder(a, b) {
     }
   }
   return Math.sign(first.length - second.length);
+}
+
+// The lines of `text`, as a text box shows them: one more than its
+// newlines, none counted for the newline that ends the last.
+export function lineCount(text) {
+  let lines = 0;
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+    ++lines;
+  }
+  return text === "" || text.endsWith("\n") ? lines : lines + 1;
 }

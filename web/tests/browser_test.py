@@ -576,6 +576,18 @@ class LongListTest(PageCase):
         for figure in ("placed", "unplaced", "covered"):
             self.assertEqual(again[figure], native[figure], figure)
         self.assertEqual((again["step"], again["message"]), (100000, ""))
+        # The form holds the list unshown, as laying out its lines would
+        # take the browser a second, until it is asked for.
+        box = "const box = document.getElementById('list-text');"
+        items = urllib.parse.unquote(shown["hash"][len("#rects="):].split("&")[0])
+        self.assertEqual(BROWSER.run(box + "return [box.hidden, box.value];"),
+                         [True, items.replace(",", "\n")])
+        self.assertIn("{:,} lines".format(items.count(",") + 1),
+                      BROWSER.run("return document.getElementById('list-hidden').textContent;"))
+        BROWSER.run("document.getElementById('list-show').click();")
+        self.assertEqual(BROWSER.run(box + "return [box.hidden, box.offsetHeight > 0,"
+                                     "document.getElementById('list-hidden').hidden];"),
+                         [False, True, True])
 
 
 def png_size(path):

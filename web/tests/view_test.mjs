@@ -239,3 +239,10 @@ test("a folder's names sort as their UTF-8 bytes, as the tool lists them", () =>
   const byBytes = [...names].sort((a, b) => Buffer.compare(bytes(a), bytes(b)));
   assert.deepEqual(names, byBytes);
 });
+
+test("a text's lines are counted as its box shows them", () => {
+  for (const [text, lines] of [["", 0], ["a", 1], ["a\n", 1], ["a\nb", 2], ["\n\n", 2],
+                               ["a\r\nb\r\n", 2]]) {
+    assert.equal(views.lineCount(text), lines, JSON.stringify(text));
+  }
+});
