@@ -17,8 +17,6 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "AtlasJson.h"
 #include "AtlasWriter.h"
 #include "GenerationSequence.h"
@@ -973,21 +971,45 @@ int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images
         err << (misfits.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;
     }
-    nlohmann::ordered_json descriptions = nlohmann::ordered_json::array();
-    for (const LayoutView& sheet : layout.sheets) {
-        std::vector<AtlasPiece> pieces;
-        std::vector<AtlasFrame> frames;
-        // Frames in the order of the images, not the packer's.
+    // Each sheet's images in their own order, not the packer's.
+    const auto inImageOrder = [](const LayoutView& sheet) {
         std::vector<std::size_t> order(sheet.rects.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::sort(order.begin(), order.end(),
                   [&](std::size_t a, std::size_t b) { return sheet.source[a] < sheet.source[b]; });
-        for (const std::size_t j : order) {
-            const ImageFile& image = images[sheet.source[j]];
-            const PackRect place{sheet.sizes[j].width, sheet.sizes[j].height, sheet.rects[j].x,
-                                 sheet.rects[j].y};
-            pieces.push_back({image.path, place});
-            frames.push_back({image.name, place});
+        return order;
+    };
+    const auto placeOf = [](const LayoutView& sheet, std::size_t j) {
+        return PackRect{sheet.sizes[j].width, sheet.sizes[j].height, sheet.rects[j].x,
+                        sheet.rects[j].y};
+    };
+    // The description is made whole before any sheet is written, so that
+    // memory that runs out leaves no file behind. Names are bytes as found
+    // on disk: one that is no UTF-8 is shown with U+FFFD, as the list JSON
+    // shows names, rather than refused.
+    JsonWriter descriptions(2);
+    if (options.json) {
+        const bool several = layout.sheets.size() > 1;
+        if (several) {
+            descriptions.OpenArray();
+        }
+        for (const LayoutView& sheet : layout.sheets) {
+            std::vector<AtlasFrame> frames;
+            for (const std::size_t j : inImageOrder(sheet)) {
+                frames.push_back({images[sheet.source[j]].name, placeOf(sheet, j)});
+            }
+            AddAtlasJson(descriptions, frames, SheetFileName(*options.atlas, sheet.sheet),
+                         sheet.shape.width, sheet.shape.height, MORVANE_VERSION);
+        }
+        if (several) {
+            descriptions.Close();
+        }
+        descriptions.Text() += '\n';
+    }
+    for (const LayoutView& sheet : layout.sheets) {
+        std::vector<AtlasPiece> pieces;
+        for (const std::size_t j : inImageOrder(sheet)) {
+            pieces.push_back({images[sheet.source[j]].path, placeOf(sheet, j)});
         }
         const std::string file = SheetFileName(*options.atlas, sheet.sheet);
         std::string problem;
@@ -1000,19 +1022,11 @@ int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images
         case AtlasResult::OutputFailed:
             return Failed(err, problem);
         }
-        descriptions.push_back(
-            AtlasJson(frames, file, sheet.shape.width, sheet.shape.height, MORVANE_VERSION));
     }
     if (!options.json) {
         return kLayoutOk;
     }
-    // Names are bytes as found on disk: one that is no UTF-8 is shown with
-    // U+FFFD, as the list JSON shows names, rather than refused.
-    const nlohmann::ordered_json& shown =
-        descriptions.size() == 1 ? descriptions.front() : descriptions;
-    return WriteText(out, err,
-                     shown.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-                         "\n");
+    return WriteText(out, err, descriptions.Text());
 }
 
 // The list that --images makes: one rectangle per image, its line its

@@ -90,6 +90,8 @@ TEST_F(LayoutOutOfMemoryTest, EveryFailedAllocationIsExitOneWithAMessageAndNothi
         {"morvane-layout", "--input", "-", "--csv"},
         {"morvane-layout", "--images", image.c_str(), "--side", "64", "--svg", picture.c_str()},
         {"morvane-layout", "--input", "-", "--side", "128", "--png", picture.c_str()},
+        {"morvane-layout", "--images", image.c_str(), "--side", "64", "--atlas", picture.c_str(),
+         "--json"},
 #ifdef MORVANE_HAVE_GIF
         {"morvane-layout", "--input", list.c_str(), "--side", "64", "--gif", picture.c_str(),
          "--unfold", "--leaves"},
