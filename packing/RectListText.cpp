@@ -229,4 +229,50 @@ bool ParseRectList(std::string_view text, RectList& list, RectListProblems& prob
     return true;
 }
 
+namespace {
+
+// Whether `name`, written after a size in a list whose items are parted
+// by `separator`, is read as that same name.
+bool NameReadsBack(const std::string& name, char separator) {
+    if (name.find_first_of(std::string{separator, '\n', '#'}) != std::string::npos) {
+        return false;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return name.empty() || (!blank(name.front()) && !blank(name.back()));
+}
+
+}  // namespace
+
+bool WriteRectList(const RectList& list, std::string& text, char separator) {
+    const PackRectList& rects = list.rects;
+    std::string items;
+    for (std::size_t i = 0; i < rects.size();) {
+        const std::string& name = list.Name(i);
+        if (!NameReadsBack(name, separator)) {
+            return false;
+        }
+        std::size_t run = 1;
+        while (i + run < rects.size() && rects[i + run].width == rects[i].width &&
+               rects[i + run].height == rects[i].height && list.Name(i + run) == name) {
+            ++run;
+        }
+        if (!items.empty()) {
+            items += separator;
+        }
+        items += std::to_string(rects[i].width) + 'x' + std::to_string(rects[i].height);
+        // A name that starts as a count would read as one without it.
+        const bool countLike = !name.empty() && (name[0] == 'x' || name[0] == 'X' ||
+                                                 name.compare(0, 2, "\xC3\x97") == 0);
+        if (run > 1 || countLike) {
+            items += 'x' + std::to_string(run);
+        }
+        if (!name.empty()) {
+            items += ' ' + name;
+        }
+        i += run;
+    }
+    text = std::move(items);
+    return true;
+}
+
 }  // namespace morvane

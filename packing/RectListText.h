@@ -90,4 +90,14 @@ struct RectListProblems {
 bool ParseRectList(std::string_view text, RectList& list, RectListProblems& problems,
                    char separator = '\n');
 
+// `list` as text that ParseRectList reads back into the same rectangles and
+// names, its items separated by `separator`: a run of equal sizes with one
+// name written once with its count, and a count also where a name would
+// read as one (`5x5x1 x3d`). Lines are not kept: the text's own count from
+// 1. Returns false, with `text` as it was, when a name would not read back
+// as itself: one that holds the separator, a newline or the comment's `#`,
+// or starts or ends with a blank (names that no list gave, such as
+// images'). May throw std::bad_alloc.
+bool WriteRectList(const RectList& list, std::string& text, char separator = '\n');
+
 }  // namespace morvane

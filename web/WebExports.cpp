@@ -252,16 +252,6 @@ void Expand(const std::vector<std::uint8_t>& indices, std::uint32_t width, std::
     }
 }
 
-// Whether `name`, written after a size in a list whose items are parted
-// by `separator`, is read as that same name.
-bool NameReadsBack(const std::string& name, char separator) {
-    if (name.find_first_of(std::string{separator, '\n', '#'}) != std::string::npos) {
-        return false;
-    }
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    return name.empty() || (!blank(name.front()) && !blank(name.back()));
-}
-
 }  // namespace
 
 extern "C" {
@@ -458,34 +448,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListJson(std::uint32_t steps, int with
 // ends with a blank (the images' names, which no list made).
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
     try {
-        const PackRectList& rects = ownList.rects;
-        std::string items;
-        for (std::size_t i = 0; i < rects.size();) {
-            const std::string& name = ownList.Name(i);
-            if (!NameReadsBack(name, separator)) {
-                return kItemsNameNotWritable;
-            }
-            std::size_t run = 1;
-            while (i + run < rects.size() && rects[i + run].width == rects[i].width &&
-                   rects[i + run].height == rects[i].height && ownList.Name(i + run) == name) {
-                ++run;
-            }
-            if (!items.empty()) {
-                items += separator;
-            }
-            items += std::to_string(rects[i].width) + 'x' + std::to_string(rects[i].height);
-            // A name that starts as a count would read as one without it.
-            const bool countLike = !name.empty() && (name[0] == 'x' || name[0] == 'X' ||
-                                                     name.compare(0, 2, "\xC3\x97") == 0);
-            if (run > 1 || countLike) {
-                items += 'x' + std::to_string(run);
-            }
-            if (!name.empty()) {
-                items += ' ' + name;
-            }
-            i += run;
+        if (!WriteRectList(ownList, text, separator)) {
+            return kItemsNameNotWritable;
         }
-        text = std::move(items);
     } catch (const std::bad_alloc&) {
         return kItemsOutOfMemory;
     }

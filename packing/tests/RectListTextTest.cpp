@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PackingOracle.h"
@@ -186,6 +187,95 @@ TEST(RectListTextTest, TakesTheLargestListWhole) {
     EXPECT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.Name(kMaxListRects - 2), "many");
     EXPECT_EQ(list.Line(kMaxListRects - 1), 2u);
+}
+
+// Each rectangle's size and name, which a written list keeps (its lines
+// are the written text's own).
+std::vector<std::pair<PackRect, std::string>> SizesAndNames(const RectList& list) {
+    std::vector<std::pair<PackRect, std::string>> kept;
+    for (std::size_t i = 0; i < list.rects.size(); ++i) {
+        kept.emplace_back(list.rects[i], list.Name(i));
+    }
+    return kept;
+}
+
+TEST(RectListTextTest, AWrittenListReadsBackAsTheSameRectanglesAndNames) {
+    const struct {
+        std::string text;
+        char separator;
+        std::string written;
+    } cases[] = {
+        {"", '\n', ""},
+        {"3x4", '\n', "3x4"},
+        // Runs of one size and name are written once with their count,
+        // whatever lines they came from; another name starts another run.
+        {"3x4\n3x4x2\n3 X 4 a\n3x4 a\n3x4 b\n4x3", '\n', "3x4x3\n3x4x2 a\n3x4 b\n4x3"},
+        // Blanks inside a name stay; comments, CRLF and the mark go.
+        {"\xEF\xBB\xBF# sprites\r\n64x64  my sprite.png  # note\r\n\t16 \xC3\x97 9\t\r\n", '\n',
+         "64x64 my sprite.png\n16x9"},
+        // Names that would read as a count keep theirs.
+        {"5x5 x3d\n5x5 X-ray\n6x6 \xC3\x97" "2y\n7x7x1 x\n", '\n',
+         "5x5x1 x3d\n5x5x1 X-ray\n6x6x1 \xC3\x97" "2y\n7x7x1 x"},
+        // Bytes that are no UTF-8, and the largest sizes.
+        {"2147483647x1 caf\xC3\xA9 \xFF\xFE\n1x2147483647x2", '\n',
+         "2147483647x1 caf\xC3\xA9 \xFF\xFE\n1x2147483647x2"},
+        // The address form, commas between the items.
+        {"3x4x2 a,5x5 x3d,8x8", ',', "3x4x2 a,5x5x1 x3d,8x8"},
+        {"3x4 one, two\n", '\n', "3x4 one, two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RectList list;
+        RectListProblems problems;
+        ASSERT_TRUE(ParseRectList(c.text, list, problems, c.separator));
+        std::string text = "left as it was";
+        ASSERT_TRUE(WriteRectList(list, text, c.separator));
+        EXPECT_EQ(text, c.written);
+        RectList again;
+        ASSERT_TRUE(ParseRectList(text, again, problems, c.separator))
+            << problems.first.front().problem;
+        EXPECT_EQ(SizesAndNames(again), SizesAndNames(list));
+        std::string twice;
+        ASSERT_TRUE(WriteRectList(again, twice, c.separator));
+        EXPECT_EQ(twice, text);
+    }
+}
+
+TEST(RectListTextTest, ANameThatWouldNotReadBackIsNotWritten) {
+    const struct {
+        std::string name;
+        bool inLines, inAddress;
+    } cases[] = {
+        {"one, two", true, false},
+        {"line\nbreak", false, false},
+        {"#1", false, false},
+        {" lead", false, false},
+        {"trail\t", false, false},
+        {"cr\r", false, false},
+        {"in side", true, true},
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made as the page's images make theirs, not read from a list.
+        RectList list;
+        list.rects = {PackRect{3, 4, 0, 0}, PackRect{5, 5, 0, 0}};
+        list.entryOf = {0, 1};
+        list.entries = {RectListEntry{1, "fine"}, RectListEntry{2, c.name}};
+        for (const char separator : {'\n', ','}) {
+            std::string text = "left as it was";
+            const bool written = WriteRectList(list, text, separator);
+            EXPECT_EQ(written, separator == '\n' ? c.inLines : c.inAddress);
+            if (!written) {
+                EXPECT_EQ(text, "left as it was");
+                continue;
+            }
+            RectList again;
+            RectListProblems problems;
+            ASSERT_TRUE(ParseRectList(text, again, problems, separator));
+            EXPECT_EQ(SizesAndNames(again), SizesAndNames(list));
+        }
+    }
 }
 
 }  // namespace
