@@ -48,6 +48,19 @@ std::size_t ListLayout::Untried() const {
     return sheets.empty() ? 0 : sheets.back().Untried();
 }
 
+std::vector<std::size_t> ListLayout::Misfits() const {
+    std::vector<std::size_t> misfits;
+    if (!sheets.empty()) {
+        const LayoutView& last = sheets.back();
+        for (std::size_t i = 0; i < last.step; ++i) {
+            if (IsUnplaced(last.rects[i])) {
+                misfits.push_back(i);
+            }
+        }
+    }
+    return misfits;
+}
+
 ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
                           const std::function<void(const std::string&)>& progress) {
     ListLayout layout;

@@ -70,6 +70,10 @@ struct ListLayout {
     // found no sheet.
     PackingFigures Figures() const;
     std::size_t Untried() const;
+    // The rectangles that found no sheet, as places in the last sheet (its
+    // rows before its step), in its packed order: what the text lists, the
+    // atlas refuses and the page shows. May throw std::bad_alloc.
+    std::vector<std::size_t> Misfits() const;
 };
 
 // Packs `list` as `job` says; `progress`, when given, hears what is being

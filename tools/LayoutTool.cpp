@@ -663,20 +663,18 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
         }
         PrintLeaves(out, view);
     }
-    const std::size_t misfits = layout.Figures().unplaced;
-    if (misfits == 0) {
+    const std::vector<std::size_t> misfits = layout.Misfits();
+    if (misfits.empty()) {
         return;
     }
     const LayoutView& last = layout.sheets.back();
-    out << "misfits: " << misfits << '\n';
+    out << "misfits: " << misfits.size() << '\n';
     out << " line  width height name\n";
-    for (std::size_t i = 0; i < last.step; ++i) {
-        if (IsUnplaced(last.rects[i])) {
-            const std::string& name = layout.list->Name(last.source[i]);
-            out << std::setw(5) << layout.list->Line(last.source[i]) << std::setw(7)
-                << last.sizes[i].width << std::setw(7) << last.sizes[i].height
-                << (name.empty() ? "" : " ") << name << '\n';
-        }
+    for (const std::size_t i : misfits) {
+        const std::string& name = layout.list->Name(last.source[i]);
+        out << std::setw(5) << layout.list->Line(last.source[i]) << std::setw(7)
+            << last.sizes[i].width << std::setw(7) << last.sizes[i].height
+            << (name.empty() ? "" : " ") << name << '\n';
     }
 }
 
@@ -950,23 +948,16 @@ void ReportBadLines(std::ostream& err, const std::string& shownName,
 // several.
 int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images,
                     const ListLayout& layout, std::ostream& out, std::ostream& err) {
-    std::vector<std::pair<const LayoutView*, std::size_t>> misfits;
-    for (const LayoutView& sheet : layout.sheets) {
-        for (std::size_t j = 0; j < sheet.rects.size(); ++j) {
-            if (IsUnplaced(sheet.rects[j])) {
-                misfits.push_back({&sheet, j});
-            }
-        }
-    }
+    const std::vector<std::size_t> misfits = layout.Misfits();
     if (!misfits.empty()) {
-        const SheetShape& shape = layout.sheets.back().shape;
+        const LayoutView& last = layout.sheets.back();
         err << "morvane-layout: " << misfits.size() << " of " << images.size()
-            << " images do not fit into " << shape.width << " x " << shape.height
+            << " images do not fit into " << last.shape.width << " x " << last.shape.height
             << "; nothing written (a larger --side, --side auto or --sheets places more):";
         for (std::size_t i = 0; i < misfits.size() && i < kShownBadLines; ++i) {
-            const auto [sheet, j] = misfits[i];
-            err << "\n  " << ShownText{images[sheet->source[j]].name} << " ("
-                << sheet->sizes[j].width << "x" << sheet->sizes[j].height << ")";
+            const std::size_t j = misfits[i];
+            err << "\n  " << ShownText{images[last.source[j]].name} << " ("
+                << last.sizes[j].width << "x" << last.sizes[j].height << ")";
         }
         err << (misfits.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;

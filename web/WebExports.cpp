@@ -382,11 +382,8 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitCount() {
     }
     if (!misfitsFound) {
         try {
-            const LayoutView& last = layout.sheets.back();
-            for (std::size_t i = 0; i < last.step; ++i) {
-                if (IsUnplaced(last.rects[i])) {
-                    misfits.push_back(last.source[i]);
-                }
+            for (const std::size_t i : layout.Misfits()) {
+                misfits.push_back(layout.sheets.back().source[i]);
             }
         } catch (const std::bad_alloc&) {
             misfits.clear();
