@@ -123,6 +123,10 @@ TEST_F(ErrorReportTest, ShowsTheErrorIconAndOneOkButtonOnly) {
     // (Wine marks only MB_SYSTEMMODAL boxes topmost, not MB_TOPMOST ones, so
     // under Wine this sees the one flag and not the other.)
     EXPECT_EQ(box.exStyle & WS_EX_TOPMOST, 0) << std::hex << box.exStyle;
+    // What the box was asked for sees every flag: the icon and nothing else,
+    // so no other buttons, no topmost, system- or task-modal box.
+    ASSERT_TRUE(box.type.has_value()) << "the box was not asked for through MessageBoxA";
+    EXPECT_EQ(*box.type, static_cast<UINT>(MB_ICONERROR)) << std::hex << *box.type;
 }
 
 TEST_F(ErrorReportTest, TheTopmostReadingSeesASystemModalBox) {
@@ -131,6 +135,16 @@ TEST_F(ErrorReportTest, TheTopmostReadingSeesASystemModalBox) {
     MessageBoxA(nullptr, "topmost", "control", MB_ICONERROR | MB_SYSTEMMODAL);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].exStyle & WS_EX_TOPMOST, 0) << std::hex << boxes.Boxes()[0].exStyle;
+}
+
+TEST_F(ErrorReportTest, TheStyleReadingSeesATopmostBox) {
+    // The flag that the box's window does not show under Wine, and more: the
+    // style is seen whole, so that the report's check above can fail.
+    const UINT asked = MB_OKCANCEL | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND;
+    MessageBoxA(nullptr, "topmost", "control", asked);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_TRUE(boxes.Boxes()[0].type.has_value());
+    EXPECT_EQ(*boxes.Boxes()[0].type, asked) << std::hex << *boxes.Boxes()[0].type;
 }
 
 TEST_F(ErrorReportTest, IsOwnedByTheActiveWindow) {
