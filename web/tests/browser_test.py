@@ -818,6 +818,30 @@ class ListJobTest(PageCase):
                               ".map((item) => item.textContent);")
         self.assertEqual(misfits, ["line 3: 600 \u00d7 1"])
 
+    def test_each_sheets_picture_downloads_as_the_tools_file_of_that_sheet(self):
+        # The tool's --png of the name the page gives the list's picture.
+        tools = os.path.join(WORK, "tools-sheets")
+        downloaded = os.path.join(WORK, "downloaded-sheets")
+        for folder in (tools, downloaded):
+            os.makedirs(folder)
+        self.tool("--input", text_file(self.TEXT), "--sheet", "64x40", "--sheets", "all",
+                  "--png", os.path.join(tools, "morvane-list.png"))
+        sheets = len(os.listdir(tools))
+        self.assertGreater(sheets, 1)
+        for sheet in range(1, sheets + 1):
+            with self.subTest(sheet=sheet):
+                load(self.list_address("sheet=64x40&sheets=all&show=%d" % sheet), pixels=False)
+                saved, data = self.download("download-picture")
+                self.assertIn(saved, os.listdir(tools))
+                with open(os.path.join(downloaded, saved), "wb") as out:
+                    out.write(data)
+                pixels = [subprocess.run([ARGS.convert, os.path.join(folder, saved), "-depth", "8",
+                                          "rgb:-"], check=True, stdout=subprocess.PIPE,
+                                         timeout=60).stdout for folder in (downloaded, tools)]
+                self.assertTrue(pixels[0] == pixels[1],
+                                "sheet %d's picture differs from the tool's %s" % (sheet, saved))
+        self.assertEqual(sorted(os.listdir(downloaded)), sorted(os.listdir(tools)))
+
     def test_a_misfit_is_named_with_its_line_and_size(self):
         for items, shown in (("64x64%20ok,5000x5000%20huge.png", "line 2, huge.png: 5000"),
                              # A tab inside a name is part of it.

@@ -221,6 +221,25 @@ test("the misfits are listed by line, name and size, the first hundred", () => {
   assert.equal(lines[100], "and 2 more.");
 });
 
+test("the more line comes only past the hundredth misfit", () => {
+  const misfits = (length) => Array.from({ length },
+                                         (_, i) => ({ line: i + 1, name: "", width: 9, height: 9 }));
+  const cases = [
+    { listed: 99, total: 99, more: null },
+    { listed: 100, total: 100, more: null },
+    { listed: 101, total: 101, more: "and 1 more." },
+    // The first hundred listed, the rest only counted by the module.
+    { listed: 100, total: 101, more: "and 1 more." },
+  ];
+  for (const { listed, total, more } of cases) {
+    const lines = views.misfitsText(misfits(listed), views.kShownMisfits, total);
+    const shown = Math.min(listed, 100);
+    assert.equal(lines.length, shown + (more === null ? 0 : 1), listed + " of " + total);
+    assert.equal(lines[shown - 1], "line " + shown + ": 9 \u00d7 9");
+    assert.equal(lines[shown] ?? null, more, listed + " of " + total);
+  }
+});
+
 test("misfits the module only counts are told as more", () => {
   const first = [{ line: 7, name: "a\tb", width: 3, height: 4 }];
   assert.deepEqual(views.misfitsText(first, 1, 100000), ["line 7, a\tb: 3 \u00d7 4",
