@@ -542,13 +542,34 @@ void PrintFigures(std::ostream& out, const LayoutView& view, bool steps) {
         << view.colourOffset << '\n';
 }
 
+// `value` at the right of a column of `width` characters, the first of
+// which keeps it from the column before: a value too long for the rest
+// widens its column by what it needs, and a row of values that fit stays
+// as it always was.
+void PutColumn(std::ostream& out, std::size_t width, std::string_view value) {
+    out << std::setw(static_cast<int>(std::max(width, value.size() + 1))) << value;
+}
+
+void PutColumn(std::ostream& out, std::size_t width, std::int64_t value) {
+    PutColumn(out, width, std::to_string(value));
+}
+
+// A name at the end of a row, after a space, escaped as messages show it:
+// a name cannot act on the terminal that shows the rows.
+void PutName(std::ostream& out, const std::string& name) {
+    out << (name.empty() ? "" : " ") << ShownText{name};
+}
+
 void PrintLeaves(std::ostream& out, const LayoutView& view) {
     if (view.hasLeaves) {
         out << "free leaves: " << view.leaves.size() << '\n';
         out << "width height    x    y\n";
         for (const PackRect& leaf : view.leaves) {
-            out << std::setw(5) << leaf.width << std::setw(7) << leaf.height << std::setw(5)
-                << leaf.x << std::setw(5) << leaf.y << '\n';
+            out << std::setw(5) << leaf.width;
+            PutColumn(out, 7, leaf.height);
+            PutColumn(out, 5, leaf.x);
+            PutColumn(out, 5, leaf.y);
+            out << '\n';
         }
     }
 }
@@ -556,13 +577,17 @@ void PrintLeaves(std::ostream& out, const LayoutView& view) {
 // A text row's index, `size`, position (`-` while untried) and colour.
 void PrintRowStart(std::ostream& out, const LayoutView& view, std::size_t i,
                    const PackRect& size) {
-    out << std::setw(5) << i << std::setw(6) << size.width << std::setw(7) << size.height;
+    out << std::setw(5) << i;
+    PutColumn(out, 6, size.width);
+    PutColumn(out, 7, size.height);
     if (i < view.step) {
-        out << std::setw(5) << view.rects[i].x << std::setw(5) << view.rects[i].y;
+        PutColumn(out, 5, view.rects[i].x);
+        PutColumn(out, 5, view.rects[i].y);
     } else {
-        out << std::setw(5) << '-' << std::setw(5) << '-';
+        PutColumn(out, 5, "-");
+        PutColumn(out, 5, "-");
     }
-    out << std::setw(7) << PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i));
+    PutColumn(out, 7, PaletteIndex(view.colourOffset, static_cast<std::uint32_t>(i)));
 }
 
 void PrintText(std::ostream& out, const LayoutView& view, bool steps) {
@@ -622,7 +647,7 @@ void PrintListCsv(std::ostream& out, const ListLayout& layout) {
 
 // "list NAME, side S" or "list NAME, W x H", with what else was asked.
 void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutView& view) {
-    out << "list " << layout.listName;
+    out << "list " << ShownText{layout.listName};
     if (layout.sheets.size() > 1) {
         out << ", sheet " << view.sheet << " of " << layout.sheets.size();
     }
@@ -653,13 +678,13 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
             const PackRect& r = view.rects[i];
             PrintRowStart(out, view, i, view.sizes[i]);
             if (i < view.step && !IsUnplaced(r)) {
-                out << std::setw(6) << view.sheet;
+                PutColumn(out, 6, view.sheet);
             } else {
-                out << std::setw(6) << '-';
+                PutColumn(out, 6, "-");
             }
-            out << std::setw(6) << layout.list->Line(view.source[i]);
-            const std::string& name = layout.list->Name(view.source[i]);
-            out << (name.empty() ? "" : " ") << name << '\n';
+            PutColumn(out, 6, layout.list->Line(view.source[i]));
+            PutName(out, layout.list->Name(view.source[i]));
+            out << '\n';
         }
         PrintLeaves(out, view);
     }
@@ -671,10 +696,11 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
     out << "misfits: " << misfits.size() << '\n';
     out << " line  width height name\n";
     for (const std::size_t i : misfits) {
-        const std::string& name = layout.list->Name(last.source[i]);
-        out << std::setw(5) << layout.list->Line(last.source[i]) << std::setw(7)
-            << last.sizes[i].width << std::setw(7) << last.sizes[i].height
-            << (name.empty() ? "" : " ") << name << '\n';
+        out << std::setw(5) << layout.list->Line(last.source[i]);
+        PutColumn(out, 7, last.sizes[i].width);
+        PutColumn(out, 7, last.sizes[i].height);
+        PutName(out, layout.list->Name(last.source[i]));
+        out << '\n';
     }
 }
 

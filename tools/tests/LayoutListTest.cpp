@@ -337,6 +337,69 @@ TEST(LayoutListTest, NamesLinesAndMisfitsInTextAndCsv) {
     EXPECT_EQ(Lines(text.out), expected);
 }
 
+// Rows are for a terminal: a name's control characters and bytes that are
+// not UTF-8 are escaped as messages escape them, and a value wider than its
+// column widens it by a space, never running into the column before.
+TEST(LayoutListTest, TextRowsEscapeNamesAndKeepWideValuesApart) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string list;
+        std::vector<std::string> rows;  // expected lines from the third on
+    };
+    const Case cases[] = {
+        {"a name that sets the title and one that is no UTF-8",
+         {"--side", "10"},
+         "2x2 a\x1B]0;pwned\x07 b\n20x20 \xFF\x9B" "c\n",
+         {"    0    20     20   -1   -1      0     -     2 \\xFF\\x9Bc",
+          "    1     2      2    0    0      1     1     1 a\\x1B]0;pwned\\x07 b", "misfits: 1",
+          " line  width height name", "    2     20     20 \\xFF\\x9Bc"}},
+        {"the widest width",
+         {"--sheet", "2147483647x1"},
+         "2147483647x1\n",
+         {"    0 2147483647      1    0    0      0     1     1"}},
+        {"the widest height and a misfit's",
+         {"--sheet", "1x2147483647"},
+         "1x2147483647\n2x2147483647\n",
+         {"    0     2 2147483647   -1   -1      0     -     2",
+          "    1     1 2147483647    0    0      1     1     1", "misfits: 1",
+          " line  width height name", "    2      2 2147483647"}},
+        {"the widest position",
+         {"--sheet", "2147483647x1"},
+         "2147483646x1\n1x1\n",
+         {"    0 2147483646      1    0    0      0     1     1",
+          "    1     1      1 2147483646    0      1     1     2"}},
+        {"values that just fit stay as they were",
+         {"--sheet", "99999x9999"},
+         "99999x9999\n",
+         {"    0 99999   9999    0    0      0     1     1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--input", "-"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = RunLayout(args, c.list);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.rows);
+    }
+    // A line number past the column's five digits, and the leaves' columns.
+    const Result far = RunLayout({"--input", "-", "--sheet", "2147483647x2147483647", "--leaves"},
+                                 std::string(99999, '\n') + "1x1\n");
+    ASSERT_EQ(far.exitCode, 0) << far.err;
+    const std::vector<std::string> expected = {
+        "    0     1      1    0    0      0     1 100000",
+        "free leaves: 2",
+        "width height    x    y",
+        "2147483646      1    1    0",
+        "2147483647 2147483646    0    1",
+    };
+    const std::vector<std::string> lines = Lines(far.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+}
+
 TEST(LayoutListTest, CsvOfGenerationsPartWayLeavesUntriedRowsWithoutPositions) {
     const Result whole = RunLayout({"--generations", "2", "--csv"});
     const Result part = RunLayout({"--generations", "2", "--csv", "--step", "300"});
