@@ -19,9 +19,16 @@ std::string HexColour(std::uint32_t colour) {
     return text;
 }
 
-// `text` as XML character data in a UTF-8 file: markup escaped, and what
-// XML 1.0 cannot hold (control characters, bytes that are not UTF-8) shown
-// as U+FFFD, so that the file stays well-formed whatever a name holds.
+void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill,
+                const std::string* title = nullptr) {
+    svg += "<rect x=\"" + std::to_string(rect.x) + "\" y=\"" + std::to_string(rect.y) +
+           "\" width=\"" + std::to_string(rect.width) + "\" height=\"" +
+           std::to_string(rect.height) + "\" fill=\"" + fill + "\"";
+    svg += title == nullptr ? "/>\n" : "><title>" + XmlText(*title) + "</title></rect>\n";
+}
+
+}  // namespace
+
 std::string XmlText(std::string_view text) {
     std::string xml;
     while (!text.empty()) {
@@ -43,16 +50,6 @@ std::string XmlText(std::string_view text) {
     }
     return xml;
 }
-
-void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill,
-                const std::string* title = nullptr) {
-    svg += "<rect x=\"" + std::to_string(rect.x) + "\" y=\"" + std::to_string(rect.y) +
-           "\" width=\"" + std::to_string(rect.width) + "\" height=\"" +
-           std::to_string(rect.height) + "\" fill=\"" + fill + "\"";
-    svg += title == nullptr ? "/>\n" : "><title>" + XmlText(*title) + "</title></rect>\n";
-}
-
-}  // namespace
 
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view, std::string* error,

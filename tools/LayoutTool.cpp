@@ -21,6 +21,7 @@
 #include "AtlasWriter.h"
 #include "GenerationSequence.h"
 #include "ImageFiles.h"
+#include "JsonWriter.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
 #include "Packing.h"
@@ -1046,13 +1047,42 @@ int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images
     return WriteText(out, err, descriptions.Text());
 }
 
+// An image's name as the atlas's JSON writes it, between its quotes.
+std::string JsonKey(const std::string& name) {
+    JsonWriter json;
+    const std::string& quoted = json.Value(name).Text();
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+// False, with both paths in `problem`, when two images' names differ but
+// would be one once written: as JSON, where bytes that are not UTF-8 become
+// U+FFFD, or as XML, where control characters do too. A reader would keep
+// one frame of the two.
+bool KeysDiffer(const std::vector<ImageFile>& images, std::string& problem) {
+    for (const auto escaped : {JsonKey, +[](const std::string& name) { return XmlText(name); }}) {
+        std::map<std::string, const ImageFile*> byKey;
+        for (const ImageFile& image : images) {
+            const std::string key = escaped(image.name);
+            const auto [first, fresh] = byKey.emplace(key, &image);
+            if (!fresh) {
+                problem = "\"" + first->second->name + "\" and \"" + image.name +
+                          "\" are one name, \"" + key + "\", once written as JSON or XML: '" +
+                          first->second->path + "' and '" + image.path + "'";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The list that --images makes: one rectangle per image, its line its
 // place in the order of the images, named as the image. 2 when a path or
 // an image cannot be read, or a name is taken twice.
 bool ReadImageList(const Options& options, std::vector<ImageFile>& images, RectList& list,
                    std::ostream& err) {
     std::string problem;
-    if (!ListImages(options.images, images, problem) || !ReadImageSizes(images, problem)) {
+    if (!ListImages(options.images, images, problem) || !KeysDiffer(images, problem) ||
+        !ReadImageSizes(images, problem)) {
         err << "morvane-layout: " << ShownText{problem} << '\n';
         return false;
     }

@@ -235,11 +235,12 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     fs::create_directories(folder_ / "empty");
     const std::string x1 = (folder_ / "a" / "x.png").generic_string();
     const std::string x2 = (folder_ / "b" / "x.png").generic_string();
-    const struct {
+    struct Case {
         const char* name;
         std::vector<std::string> paths;
         std::string problem;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a name taken twice", {PathOf("a"), PathOf("b")},
          "\"x.png\" is both '" + x1 + "' and '" + x2 + "'"},
         {"an image that cannot be read", {PathOf("good"), PathOf("broken")},
@@ -252,6 +253,24 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
          "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, --side "
          "auto or --sheets places more):\n  huge.png (90x90)"},
     };
+#ifndef _WIN32
+    // Names that only JSON's U+FFFD for bytes that are not UTF-8, or XML's
+    // for control characters, would make one key; messages show the bytes
+    // escaped.
+    const std::string raw = (folder_ / "raw").generic_string() + "/";
+    Source("raw/\xFE.png", TestImageFormat::Png, 8, 8, 5);
+    Source("raw/\xFF.png", TestImageFormat::Png, 8, 8, 6);
+    const std::string control = (folder_ / "control").generic_string() + "/";
+    Source("control/a\x01.png", TestImageFormat::Png, 8, 8, 7);
+    Source("control/a\x02.png", TestImageFormat::Png, 8, 8, 8);
+    cases.push_back({"one key in JSON", {PathOf("raw")},
+                     "\"\\xFE.png\" and \"\\xFF.png\" are one name, \"\xEF\xBF\xBD.png\", once "
+                     "written as JSON or XML: '" + raw + "\\xFE.png' and '" + raw + "\\xFF.png'"});
+    cases.push_back({"one key in XML", {PathOf("control")},
+                     "\"a\\x01.png\" and \"a\\x02.png\" are one name, \"a\xEF\xBF\xBD.png\", "
+                     "once written as JSON or XML: '" + control + "a\\x01.png' and '" + control +
+                         "a\\x02.png'"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--images"};
@@ -263,6 +282,16 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
         EXPECT_EQ(result.err.rfind("morvane-layout: " + c.problem, 0), 0u) << result.err;
         EXPECT_FALSE(Exists("atlas.png"));
     }
+#ifndef _WIN32
+    // Names that differ in case only are two keys, and two frames.
+    Source("case/A.png", TestImageFormat::Png, 8, 8, 9);
+    Source("case/a.png", TestImageFormat::Png, 8, 8, 10);
+    const Result cased = RunLayout({"--images", PathOf("case"), "--atlas", PathOf("atlas.png"),
+                                    "--json"});
+    ASSERT_EQ(cased.exitCode, 0) << cased.err;
+    const nlohmann::json frames = nlohmann::json::parse(cased.out)["frames"];
+    EXPECT_TRUE(frames.contains("A.png") && frames.contains("a.png")) << cased.out;
+#endif
 }
 
 TEST_F(LayoutImages, BordersOutlineEveryRectangleOfAPicture) {
