@@ -525,6 +525,21 @@ void OutputFile::DiscardTemporaryFiles() {
 #endif
 }
 
+bool OutputFile::WrittenStraight(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    std::string target = path;
+    int descriptor = -1;
+    if (!FollowLinks(target, descriptor)) {
+        return false;  // the write fails, and says why
+    }
+    struct stat status {};
+    return descriptor >= 0 || (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
+#endif
+}
+
 void OutputFile::AllowUnnamedFiles(bool allowed) {
     unnamedAllowed = allowed;
 }

@@ -49,6 +49,13 @@ public:
     // Empty until something fails, then "cannot write 'PATH': REASON".
     const std::string& Error() const { return error_; }
 
+    // Whether `path` is written straight rather than replaced: a
+    // descriptor's name, or (links followed) a file that exists and is not
+    // a regular file, such as a device or a pipe. Such a name takes one
+    // output; a second would follow the first. The Windows build replaces
+    // every name it is given, so false there.
+    static bool WrittenStraight(const std::string& path);
+
     // Removes the temporary file of every OutputFile of the process that has
     // one: for the handler of a signal (only async-signal-safe calls) or of
     // a console event (on Windows; it waits for a file being made or put in

@@ -24,6 +24,7 @@
 #include "JsonWriter.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
+#include "OutputFile.h"
 #include "Packing.h"
 #include "Palette.h"
 #include "PngWriter.h"
@@ -1161,6 +1162,15 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         err << "morvane-layout: the smallest side, " << layout.search->side
             << ", is more than the " << limit.most << " a picture takes" << limit.why << '\n';
         return kLayoutBadInput;
+    }
+    // Found before any sheet is written: a second sheet's name made from a
+    // device's (/dev/stdout-2) would be a new file beside it.
+    for (const std::optional<std::string>* file : {&options.atlas, &options.png, &options.svg}) {
+        if (*file && layout.sheets.size() > 1 && OutputFile::WrittenStraight(**file)) {
+            throw BadInput{"'" + **file + "' takes one output, and the list takes " +
+                           std::to_string(layout.sheets.size()) +
+                           " sheets: give a file's name, which names the sheets"};
+        }
     }
     if (options.atlas) {
         return WriteImageAtlas(options, images, layout, out, err);

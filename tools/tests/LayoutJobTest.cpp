@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,12 @@
 #include "Render.h"
 #include "RunLayout.h"
 #include "SheetPacking.h"
+#include "TestImages.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #ifdef MORVANE_HAVE_JSON
 #include <nlohmann/json.hpp>
 #endif
@@ -201,6 +207,50 @@ TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
     EXPECT_FALSE(fs::exists(PathOf("-2.x")));
     EXPECT_FALSE(fs::exists(PathOf("boxes-3")));
 }
+
+#ifndef _WIN32
+// A device or a descriptor takes one output: a list of several sheets is
+// bad input before anything is written, where a second sheet's name made
+// from the first (null-2.png) would be a new file.
+TEST_F(LayoutJobFiles, DevicesAndDescriptorsTakeOneSheet) {
+    fs::create_symlink("/dev/null", PathOf("null.png"));
+    const int held = open(PathOf("held.svg").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    const std::string descriptor = "/dev/fd/" + std::to_string(held);
+    fs::create_directories(PathOf("images"));
+    for (const char* name : {"images/a.png", "images/b.png"}) {
+        ASSERT_TRUE(WriteTestImage(PathOf(name), TestPattern(10, 10, 1, false),
+                                   TestImageFormat::Png));
+    }
+    const std::vector<std::string> jobs[] = {
+        {"--input", "-", "--png", PathOf("null.png")},
+        {"--input", "-", "--svg", descriptor},
+        {"--images", PathOf("images"), "--atlas", descriptor},
+    };
+    for (const std::vector<std::string>& job : jobs) {
+        SCOPED_TRACE(job.back());
+        std::vector<std::string> args = job;
+        args.insert(args.end(), {"--sheet", "10x10", "--sheets", "all"});
+        ExpectRefusedWithUsage(RunLayout(args, "10x10x2\n"),
+                               "'" + job.back() + "' takes one output, and the list takes 2 "
+                               "sheets: give a file's name, which names the sheets");
+    }
+    // One sheet goes to it as before.
+    const Result one = RunLayout({"--input", "-", "--sheet", "10x10", "--sheets", "all", "--svg",
+                                  descriptor},
+                                 "10x10\n");
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    close(held);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"held.svg", "images", "null.png"}));
+    EXPECT_TRUE(fs::is_symlink(PathOf("null.png")));
+    EXPECT_NE(fs::file_size(PathOf("held.svg")), 0u);
+}
+#endif
 
 #ifdef MORVANE_HAVE_GIF
 TEST_F(LayoutJobFiles, AnUnfoldingOfAPaddedSheetEndsOnItsPicture) {
