@@ -1,11 +1,14 @@
 #include "OutputFile.h"
+#include "OutputSet.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "SystemReason.h"
@@ -16,7 +19,10 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -28,6 +34,10 @@ namespace morvane {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// Descriptors a set leaves free while it holds files open: for the file
+// being written, an image being read, a folder locked and what the C
+// library may open.
+constexpr std::size_t kSpareDescriptors = 8;
 bool unnamedAllowed = true;
 
 std::string FolderOf(const std::string& path) {
@@ -49,12 +59,16 @@ long ProcessId() {
 
 // The names of the temporary files that an ending process must remove, in
 // slots that the remover reads without allocating. A slot is filled and
-// emptied only inside a Held section, which keeps the remover out: on
-// POSIX by holding off every signal (the remover is a signal handler), on
-// Windows by a lock (the remover runs on a console event's own thread).
-constexpr int kSlots = 8;
+// emptied, and the table grown, only inside a Held section, which keeps the
+// remover out: on POSIX by holding off every signal (the remover is a
+// signal handler), on Windows by a lock (the remover runs on a console
+// event's own thread). A set of sheets may hold a file a sheet, so the
+// table grows as it must.
 #ifdef _WIN32
-const std::wstring* slots[kSlots];
+using Slot = const std::wstring*;
+bool SlotUsed(const Slot& slot) {
+    return slot != nullptr;
+}
 // Taken again by a failure inside a held section: it must be recursive.
 CRITICAL_SECTION& SlotLock() {
     static struct Lock {
@@ -66,10 +80,19 @@ CRITICAL_SECTION& SlotLock() {
 #else
 struct Slot {
     volatile sig_atomic_t used;
-    char path[PATH_MAX];
+    char* path;
+    bool owned;  // path was made for it, not one of kFirstPaths
 };
-Slot slots[kSlots];
+bool SlotUsed(const Slot& slot) {
+    return slot.used != 0;
+}
+// The first slots' names need no memory of their own, so that a run of one
+// file allocates nothing for its slot.
+char firstPaths[8][PATH_MAX];
 #endif
+Slot firstSlots[8];
+Slot* slots = firstSlots;
+volatile std::size_t slotCount = 8;
 
 class Held {
 public:
@@ -91,27 +114,53 @@ private:
     Held& operator=(const Held&) = delete;
 };
 
-// Inside a Held section. -1 when every slot is taken or the name is too
-// long for one: the file is then made all the same, and only an ending
-// process would leave it.
-int TakeSlot(const std::string& path, const std::wstring& wide) {
-    for (int i = 0; i < kSlots; ++i) {
-#ifdef _WIN32
-        (void)path;
-        if (slots[i] == nullptr) {
-            slots[i] = &wide;
-            return i;
+// Inside a Held section: a free slot's index, the table grown when it has
+// none. -1 when memory runs out: the file is then made all the same, and
+// only an ending process would leave it.
+int FreeSlot() {
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (!SlotUsed(slots[i])) {
+            return static_cast<int>(i);
         }
-#else
-        (void)wide;
-        if (!slots[i].used && path.size() < sizeof slots[i].path) {
-            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-            slots[i].used = 1;
-            return i;
-        }
-#endif
     }
-    return -1;
+    const std::size_t count = slotCount * 2;
+    Slot* grown = new (std::nothrow) Slot[count]();
+    if (grown == nullptr) {
+        return -1;
+    }
+    std::copy(slots, slots + slotCount, grown);
+    const int first = static_cast<int>(slotCount);
+    Slot* const before = std::exchange(slots, grown);
+    slotCount = count;
+    if (before != firstSlots) {
+        delete[] before;
+    }
+    return first;
+}
+
+// Inside a Held section.
+int TakeSlot(const std::string& path, const std::wstring& wide) {
+    const int index = FreeSlot();
+    if (index < 0) {
+        return -1;
+    }
+#ifdef _WIN32
+    (void)path;
+    slots[index] = &wide;
+#else
+    (void)wide;
+    const bool first = static_cast<std::size_t>(index) < std::size(firstPaths) &&
+                       path.size() < sizeof firstPaths[0];
+    char* copy = first ? firstPaths[index] : new (std::nothrow) char[path.size() + 1];
+    if (copy == nullptr) {
+        return -1;
+    }
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    slots[index].path = copy;
+    slots[index].owned = !first;
+    slots[index].used = 1;
+#endif
+    return index;
 }
 
 // Inside a Held section.
@@ -121,6 +170,10 @@ void ReleaseSlot(int& index) {
         slots[index] = nullptr;
 #else
         slots[index].used = 0;
+        if (slots[index].owned) {
+            delete[] slots[index].path;
+        }
+        slots[index].path = nullptr;
 #endif
         index = -1;
     }
@@ -417,15 +470,14 @@ bool OutputFile::Commit() {
 #endif
             return Fail(ErrnoReason(errno, "the sync failed"));
         }
+        if (OutputSet* set = OutputSet::open_) {
+            return set->Hold(*this);
+        }
         if (!PutInPlace()) {
             return false;
         }
-    } else {
-        std::FILE* file = std::exchange(file_, nullptr);
-        errno = 0;
-        if (std::fclose(file) != 0) {
-            return Fail(ErrnoReason(errno, "closing the file failed"));
-        }
+    } else if (!Close()) {
+        return false;
     }
     committed_ = true;
     return true;
@@ -435,53 +487,176 @@ bool OutputFile::Commit() {
 // between its getting a name and its losing it to the target.
 bool OutputFile::PutInPlace() {
 #ifdef _WIN32
+    if (!Close()) {
+        return false;
+    }
+    const Held held;
+    return Rename();
+#else
+    const Held held;
+    return GiveName() && Close() && Rename();
+#endif
+}
+
+// Inside a Held section where the file is unnamed: it gets a temporary
+// name, which an ending process removes.
+bool OutputFile::GiveName() {
+#ifndef _WIN32
+    if (!unnamed_) {
+        return true;
+    }
+    const std::string stem = FolderOf(target_) + ".morvane-" + std::to_string(ProcessId()) + "-";
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(fileno(file_));
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && reason == EEXIST; ++attempt) {
+        tempPath_ = stem + std::to_string(attempt) + ".tmp";
+        reason = linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, tempPath_.c_str(),
+                        AT_SYMLINK_FOLLOW) == 0
+                     ? 0
+                     : errno;
+    }
+    if (reason != 0) {
+        tempPath_.clear();
+        return Fail(ErrnoReason(reason));
+    }
+    unnamed_ = false;
+    slot_ = TakeSlot(tempPath_, tempWide_);
+#endif
+    return true;
+}
+
+bool OutputFile::Close() {
+    if (file_ == nullptr) {
+        return true;
+    }
     std::FILE* file = std::exchange(file_, nullptr);
     errno = 0;
     if (std::fclose(file) != 0) {
         return Fail(ErrnoReason(errno, "closing the file failed"));
     }
+    return true;
+}
+
+// Inside a Held section, the file named and closed.
+bool OutputFile::Rename() {
+#ifdef _WIN32
     std::wstring to;
     if (!WideFromUtf8(target_, to)) {
         return Fail("the name is not valid UTF-8");
     }
-    const Held held;
     if (!MoveFileExW(tempWide_.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return Fail(SystemReason(GetLastError()));
     }
-    ReleaseSlot(slot_);
-    tempPath_.clear();
-    return true;
 #else
-    const Held held;
-    if (unnamed_) {
-        const std::string stem =
-            FolderOf(target_) + ".morvane-" + std::to_string(ProcessId()) + "-";
-        const std::string unnamed = "/proc/self/fd/" + std::to_string(fileno(file_));
-        int reason = EEXIST;
-        for (int attempt = 0; attempt < kNameAttempts && reason == EEXIST; ++attempt) {
-            tempPath_ = stem + std::to_string(attempt) + ".tmp";
-            reason = linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, tempPath_.c_str(),
-                            AT_SYMLINK_FOLLOW) == 0
-                         ? 0
-                         : errno;
-        }
-        if (reason != 0) {
-            tempPath_.clear();
-            return Fail(ErrnoReason(reason));
-        }
-        slot_ = TakeSlot(tempPath_, tempWide_);
-    }
-    std::FILE* file = std::exchange(file_, nullptr);
-    errno = 0;
-    if (std::fclose(file) != 0) {
-        return Fail(ErrnoReason(errno, "closing the file failed"));
-    }
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         return Fail(ErrnoReason(errno));
     }
+#endif
     ReleaseSlot(slot_);
     tempPath_.clear();
+    committed_ = true;
     return true;
+}
+
+void OutputFile::MoveInto(OutputFile& kept) {
+    const Held held;
+    kept.path_ = std::move(path_);
+    kept.target_ = std::move(target_);
+    kept.tempPath_ = std::exchange(tempPath_, std::string());
+    kept.tempWide_ = std::exchange(tempWide_, std::wstring());
+    kept.file_ = std::exchange(file_, nullptr);
+    kept.slot_ = std::exchange(slot_, -1);
+    kept.temporary_ = temporary_;
+    kept.unnamed_ = std::exchange(unnamed_, false);
+#ifdef _WIN32
+    // Its slot points at the name, which moved.
+    if (kept.slot_ >= 0) {
+        slots[kept.slot_] = &kept.tempWide_;
+    }
+#endif
+}
+
+bool OutputFile::SetAside() {
+    {
+        const Held held;
+        if (!GiveName()) {
+            return false;
+        }
+    }
+    return Close();
+}
+
+bool OutputFile::PutAllInPlace(const std::vector<std::unique_ptr<OutputFile>>& files,
+                               std::string& error) {
+    // First every file named and closed, which leaves every target as it
+    // was if it fails; then the renames alone, back to back.
+    for (const std::unique_ptr<OutputFile>& file : files) {
+        if (!file->SetAside()) {
+            error = file->Error();
+            return false;
+        }
+    }
+#ifndef _WIN32
+    // Another run's set waits for the whole of this one's renames, as this
+    // one for its: where flock is not to be had, they may interleave.
+    std::vector<std::string> folders;
+    for (const std::unique_ptr<OutputFile>& file : files) {
+        folders.push_back(FolderOf(file->target_));
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    std::vector<int> locks;
+    for (const std::string& folder : folders) {
+        const int lock =
+            open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock >= 0) {
+            locks.push_back(lock);
+            flock(lock, LOCK_EX);
+        }
+    }
+    struct Unlocked {
+        std::vector<int>& locks;
+        ~Unlocked() {
+            for (const int lock : locks) {
+                close(lock);
+            }
+        }
+    } unlocked{locks};
+#endif
+    const Held held;
+    for (const std::unique_ptr<OutputFile>& file : files) {
+        if (!file->Rename()) {
+            error = file->Error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t OutputFile::DescriptorRoom() {
+#ifdef _WIN32
+    return 0;
+#else
+    // Unnamed files are had only where /proc is.
+    struct rlimit limit {};
+    DIR* listing = opendir("/proc/self/fd");
+    if (listing == nullptr) {
+        return 0;
+    }
+    // ., .. and the listing's own descriptor are among those it counts.
+    std::size_t used = 0;
+    while (readdir(listing) != nullptr) {
+        ++used;
+    }
+    closedir(listing);
+    used = used >= 3 ? used - 3 : 0;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
+    }
+    const std::size_t most = limit.rlim_cur == RLIM_INFINITY
+                                 ? std::size_t{1} << 20
+                                 : static_cast<std::size_t>(limit.rlim_cur);
+    return most > used + kSpareDescriptors ? most - used - kSpareDescriptors : 0;
 #endif
 }
 
@@ -509,17 +684,17 @@ void OutputFile::Discard() {
 void OutputFile::DiscardTemporaryFiles() {
 #ifdef _WIN32
     const Held held;
-    for (const std::wstring*& slot : slots) {
-        if (slot != nullptr) {
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (slots[i] != nullptr) {
             // Opened to be deleted while open: gone once the process ends.
-            DeleteFileW(slot->c_str());
-            slot = nullptr;
+            DeleteFileW(slots[i]->c_str());
+            slots[i] = nullptr;
         }
     }
 #else
-    for (Slot& slot : slots) {
-        if (slot.used) {
-            unlink(slot.path);
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (slots[i].used) {
+            unlink(slots[i].path);
         }
     }
 #endif

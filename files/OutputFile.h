@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace morvane {
+
+class OutputSet;
 
 // A file that nobody ever finds half written: at any moment the target's
 // name holds the whole old file or the whole new one. The bytes go to a
@@ -28,7 +32,9 @@ namespace morvane {
 // Nothing is created, renamed or removed outside the folder of the file
 // written, nor under any name but the target's and the temporary one.
 // Whatever fails, Error() says what and why, and the temporary file is
-// removed. Names are UTF-8, on Windows too.
+// removed. Names are UTF-8, on Windows too. While an OutputSet is open,
+// Commit hands the synced file to it, which puts it in place with the
+// set's others.
 class OutputFile {
 public:
     // Opens the temporary file, or the target itself; a failure shows in
@@ -67,11 +73,31 @@ public:
     // systems. For the tests of that form.
     static void AllowUnnamedFiles(bool allowed);
 
+    // How many unnamed files a set may hold open while descriptors are
+    // left for the rest of the run: the descriptor limit less those open
+    // and a few spare; 0 where there are no unnamed files.
+    static std::size_t DescriptorRoom();
+
 private:
+    friend class OutputSet;
+    OutputFile() = default;  // for a set's copy of a held file
+
     bool Fail(const std::string& reason);
     void Discard();
     bool OpenTemporary(bool existed, unsigned mode);
     bool PutInPlace();
+    bool GiveName();
+    bool Close();
+    bool Rename();
+    // Hands every part of this file to `kept`, which a set holds; this one
+    // is then empty.
+    void MoveInto(OutputFile& kept);
+    // Named and closed, to wait for a set's renames without a descriptor.
+    bool SetAside();
+    // Every file of a set named and closed, then renamed one after another
+    // with signals held off; false with the first failure in `error`.
+    static bool PutAllInPlace(const std::vector<std::unique_ptr<OutputFile>>& files,
+                              std::string& error);
 
     std::string path_;      // as given: what messages name
     std::string target_;    // the file that gets the bytes, links followed

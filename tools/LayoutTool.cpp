@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <istream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "LayoutJson.h"
 #include "LayoutView.h"
 #include "OutputFile.h"
+#include "OutputSet.h"
 #include "Packing.h"
 #include "Palette.h"
 #include "PngWriter.h"
@@ -751,6 +753,39 @@ std::string SheetFileName(const std::string& file, std::size_t sheet) {
     return file.substr(0, dot) + suffix + file.substr(dot);
 }
 
+// The sheets past the last of `sheets` that an earlier run with more
+// sheets left: stale, named as such once the run's own are in place, and
+// left alone, as they may be someone's own files. Found before, so that
+// nothing is allocated once the files are written.
+std::vector<std::string> StaleSheets(const std::string& file, std::size_t sheets) {
+    std::vector<std::string> stale;
+    if (OutputFile::WrittenStraight(file)) {
+        return stale;
+    }
+    for (std::size_t sheet = sheets + 1;; ++sheet) {
+        std::string name = SheetFileName(file, sheet);
+        std::error_code error;
+        const std::filesystem::file_status status =
+            std::filesystem::symlink_status(std::u8string(name.begin(), name.end()), error);
+        if (!std::filesystem::exists(status)) {
+            return stale;
+        }
+        stale.push_back(std::move(name));
+    }
+}
+
+// The set put in place, then the stale sheets named.
+int CommitSheets(OutputSet& set, const std::vector<std::string>& stale, std::ostream& err) {
+    if (!set.Commit()) {
+        return Failed(err, set.Error());
+    }
+    for (const std::string& name : stale) {
+        err << "morvane-layout: '" << ShownText{name}
+            << "' is stale: a sheet of an earlier run with more sheets, left as it is\n";
+    }
+    return kLayoutOk;
+}
+
 // Per rectangle of a list's sheet, what its SVG <title> says: its name and
 // line, or its line alone.
 std::vector<std::string> TitlesOf(const LayoutView& view, const RectList& list) {
@@ -1025,6 +1060,7 @@ int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images
         }
         descriptions.Text() += '\n';
     }
+    OutputSet set;
     for (const LayoutView& sheet : layout.sheets) {
         std::vector<AtlasPiece> pieces;
         for (const std::size_t j : inImageOrder(sheet)) {
@@ -1042,10 +1078,11 @@ int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images
             return Failed(err, problem);
         }
     }
-    if (!options.json) {
-        return kLayoutOk;
+    const std::vector<std::string> stale = StaleSheets(*options.atlas, layout.sheets.size());
+    if (const int failed = CommitSheets(set, stale, err)) {
+        return failed;
     }
-    return WriteText(out, err, descriptions.Text());
+    return options.json ? WriteText(out, err, descriptions.Text()) : kLayoutOk;
 }
 
 // An image's name as the atlas's JSON writes it, between its quotes.
@@ -1179,6 +1216,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return WriteUnfolding(listOptions, layout.sheets.front(), err, &progress);
     }
     if (options.png || options.svg) {
+        OutputSet set;
         for (const LayoutView& sheet : layout.sheets) {
             if (layout.sheets.size() > 1) {
                 progress.Show("picture " + std::to_string(sheet.sheet) + " of " +
@@ -1189,7 +1227,10 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
                 return failed;
             }
         }
-        return kLayoutOk;
+        progress.Clear();
+        return CommitSheets(
+            set, StaleSheets(options.png ? *options.png : *options.svg, layout.sheets.size()),
+            err);
     }
     std::ostringstream shown;
     if (options.json) {

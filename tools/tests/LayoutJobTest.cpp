@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,10 @@ TEST(LayoutJobTest, ASheetsCsvHoldsEveryRectangleOnceWithItsSheetLineAndName) {
 class LayoutJobFiles : public FolderPerTest {
 protected:
     LayoutJobFiles() : FolderPerTest("layout-job-") {}
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 };
 
 TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
@@ -206,6 +212,48 @@ TEST_F(LayoutJobFiles, EachSheetIsAPictureNamedByItsNumber) {
     }
     EXPECT_FALSE(fs::exists(PathOf("-2.x")));
     EXPECT_FALSE(fs::exists(PathOf("boxes-3")));
+}
+
+// A shorter run leaves the higher sheets of a longer one as they were, and
+// names them on stderr; its data names its own sheets only.
+TEST_F(LayoutJobFiles, StaleSheetsOfALongerRunAreNamedAndLeftAlone) {
+    const Result longer = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "all",
+                                     "--svg", PathOf("boxes.svg")},
+                                    "10x10x5\n");
+    ASSERT_EQ(longer.exitCode, 0) << longer.err;
+    const std::string third = ReadBytes(PathOf("boxes-3.svg"));
+    const Result shorter = RunLayout({"--input", "-", "--sheet", "20x12", "--sheets", "all",
+                                      "--svg", PathOf("boxes.svg")},
+                                     "10x10x2\n");
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err;
+    EXPECT_EQ(shorter.err,
+              "morvane-layout: '" + PathOf("boxes-2.svg") +
+                  "' is stale: a sheet of an earlier run with more sheets, left as it is\n"
+                  "morvane-layout: '" + PathOf("boxes-3.svg") +
+                  "' is stale: a sheet of an earlier run with more sheets, left as it is\n");
+    EXPECT_EQ(ReadBytes(PathOf("boxes-3.svg")), third);
+
+    fs::create_directories(PathOf("images"));
+    for (const char* name : {"images/a.png", "images/b.png", "images/c.png"}) {
+        ASSERT_TRUE(WriteTestImage(PathOf(name), TestPattern(10, 10, 1, false),
+                                   TestImageFormat::Png));
+    }
+    const std::vector<std::string> atlas = {"--images", PathOf("images"), "--sheet", "10x10",
+                                            "--sheets", "all", "--atlas", PathOf("atlas.png"),
+                                            "--json"};
+    ASSERT_EQ(RunLayout(atlas).exitCode, 0);
+    fs::remove(PathOf("images/b.png"));
+    const Result fewer = RunLayout(atlas);
+    ASSERT_EQ(fewer.exitCode, 0) << fewer.err;
+    EXPECT_EQ(fewer.err, "morvane-layout: '" + PathOf("atlas-3.png") +
+                             "' is stale: a sheet of an earlier run with more sheets, left as "
+                             "it is\n");
+#ifdef MORVANE_HAVE_JSON
+    const nlohmann::json sheets = nlohmann::json::parse(fewer.out);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0]["meta"]["image"], "atlas.png");
+    EXPECT_EQ(sheets[1]["meta"]["image"], "atlas-2.png");
+#endif
 }
 
 #ifndef _WIN32
