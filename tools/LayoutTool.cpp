@@ -25,6 +25,7 @@
 #include "JsonWriter.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
+#include "OptionNumbers.h"
 #include "OutputFile.h"
 #include "OutputSet.h"
 #include "Packing.h"
@@ -46,7 +47,6 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxGenerations = 100000;
 constexpr std::uint32_t kMaxGifFrames = 1000;
 constexpr std::uint32_t kDefaultGifFrames = 10;
 constexpr int kFrameDelay = 100;  // hundredths of a second: the program's timer
@@ -244,23 +244,19 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
 // at all gets another.
 std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
                        std::uint32_t most, std::string_view context = "") {
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    std::uint32_t value = 0;
+    switch (ReadWholeNumber(text, least, most, value)) {
+    case NumberRead::Ok:
+        break;
+    case NumberRead::NotANumber:
         throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
                        "'"};
-    }
-    std::uint64_t value = 0;
-    for (const char digit : digits) {
-        // Saturates: anything this large is out of range anyway.
-        value = value > std::uint64_t{most} ? value : value * 10 + static_cast<unsigned>(digit - '0');
-    }
-    if ((negative && value != 0) || value < least || value > most) {
+    case NumberRead::OutOfRange:
         throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
                        " and " + std::to_string(most) + std::string(context) + ", not " +
                        std::string(text)};
     }
-    return static_cast<std::uint32_t>(value);
+    return value;
 }
 
 struct Options {
@@ -424,12 +420,12 @@ Options ParseOptions(int argc, const char* const* argv) {
                        "lists the leaves"};
     }
     if (const auto text = given.Value("--generation")) {
-        options.generation = NumberIn("--generation", *text, 1, kMaxGenerations);
+        options.generation = NumberIn("--generation", *text, 1, kMaxGeneration);
     }
     if (const auto text = given.Value("--generations")) {
         options.generations =
             options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
-                        : NumberIn("--generations", *text, 1, kMaxGenerations);
+                        : NumberIn("--generations", *text, 1, kMaxGeneration);
     }
     if (const auto text = given.Value("--seed")) {
         options.seed = NumberIn("--seed", *text, 0, RandomSource::kLargestSeed);
@@ -443,20 +439,12 @@ Options ParseOptions(int argc, const char* const* argv) {
         }
     }
     if (const auto text = given.Value("--sheet")) {
-        // The signs a list takes between its numbers.
-        std::size_t times = text->find_first_of("xX");
-        std::size_t sign = 1;
-        if (times == std::string::npos) {
-            times = text->find("\xC3\x97");  // ×
-            sign = 2;
-        }
-        if (times == std::string::npos) {
+        std::string_view width, height;
+        if (!SplitSize(*text, width, height)) {
             throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
         }
-        options.sheetWidth =
-            NumberIn("--sheet's width", text->substr(0, times), 1, limit.most, limit.why);
-        options.sheetHeight =
-            NumberIn("--sheet's height", text->substr(times + sign), 1, limit.most, limit.why);
+        options.sheetWidth = NumberIn("--sheet's width", width, 1, limit.most, limit.why);
+        options.sheetHeight = NumberIn("--sheet's height", height, 1, limit.most, limit.why);
     }
     if (const auto text = given.Value("--padding")) {
         options.padding = NumberIn("--padding", *text, 0, kLargestSide);

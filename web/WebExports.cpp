@@ -20,7 +20,9 @@
 #include "ImageMemory.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
+#include "OptionNumbers.h"
 #include "Packing.h"
+#include "RandomSource.h"
 #include "PackingFigures.h"
 #include "RectListText.h"
 #include "Render.h"
@@ -78,6 +80,7 @@ std::vector<std::uint32_t> misfits;
 bool misfitsFound = false;
 
 std::string text;     // a list the page hands in
+PackRect sizeRead{};  // the last size MorvaneReadSize read
 // Why the last list was refused: its first bad lines, one a row, each
 // as its number, a tab and the problem; and how many there are.
 std::string problem;
@@ -452,6 +455,79 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
         return kItemsOutOfMemory;
     }
     return static_cast<std::uint32_t>(text.size());
+}
+
+// The rules the page follows as the tool does, for its messages and its
+// controls: the largest side it shows, the highest generation and seed,
+// the most sheets (one per rectangle of the longest list), how many bad
+// lines a refusal names, the step that stands for every rectangle, and
+// what MorvaneListItems and the other item calls give instead of a length.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxPageSide() {
+    return kMaxPageSide;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxGeneration() {
+    return kMaxGeneration;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneLargestSeed() {
+    return RandomSource::kLargestSeed;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxSheets() {
+    return static_cast<std::uint32_t>(kMaxListRects);
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneShownProblems() {
+    return static_cast<std::uint32_t>(kShownProblems);
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAllSteps() {
+    return kAllSteps;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneItemsOutOfMemory() {
+    return kItemsOutOfMemory;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneItemsNameNotWritable() {
+    return kItemsNameNotWritable;
+}
+
+// The text buffer as a whole number from `least` to `most`, as the tool
+// reads its options' numbers: the number; -1 when it is no number, -2 when
+// it is one out of range.
+EMSCRIPTEN_KEEPALIVE double MorvaneWholeNumber(std::uint32_t least, std::uint32_t most) {
+    std::uint32_t value = 0;
+    switch (ReadWholeNumber(text, least, most, value)) {
+    case NumberRead::Ok:
+        return value;
+    case NumberRead::NotANumber:
+        return -1;
+    case NumberRead::OutOfRange:
+        break;
+    }
+    return -2;
+}
+
+// The text buffer as a size, WxH, each side from 1 to `most`, as the
+// tool's --sheet reads it. 1 with the sides in MorvaneSizeWidth and
+// MorvaneSizeHeight; 0 when it is none.
+EMSCRIPTEN_KEEPALIVE int MorvaneReadSize(std::uint32_t most) {
+    std::string_view width, height;
+    return SplitSize(text, width, height) &&
+                   ReadWholeNumber(width, 1, most, sizeRead.width) == NumberRead::Ok &&
+                   ReadWholeNumber(height, 1, most, sizeRead.height) == NumberRead::Ok
+               ? 1
+               : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSizeWidth() {
+    return sizeRead.width;
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSizeHeight() {
+    return sizeRead.height;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* MorvaneText() {

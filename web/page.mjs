@@ -1,6 +1,7 @@
 // The page's glue: the document, the module (createMorvane, from
 // morvane.js) and the clock, put together. What is shown is worked out in
 // view.mjs.
+import * as calls from "./module.mjs";
 import * as views from "./view.mjs";
 
 // The program's timer period.
@@ -56,57 +57,6 @@ function fail(problem) {
   message.textContent = "Morvane stopped: " + problem;
   figures.textContent = "Stopped.";
   setState("stopped");
-}
-
-const decoder = new TextDecoder();
-
-function moduleText(at, length) {
-  return decoder.decode(morvane.HEAPU8.subarray(at, at + length));
-}
-
-// Hands `text` to the module as a list to be packed as `job` (view.mjs's
-// requestedJob) says; null when it is now the view, or the bad lines
-// ({line, problem}, the first of them; line 0 for the list as a whole) and
-// how many there are.
-function loadList(text, job, separator) {
-  const bytes = new TextEncoder().encode(text);
-  const at = morvane._MorvaneTextBuffer(bytes.length);
-  if (at === 0) {
-    return { problems: [{ line: 0, problem: "out of memory" }], total: 1 };
-  }
-  morvane.HEAPU8.set(bytes, at);
-  if (morvane._MorvaneSetJob(job.width, job.height, job.square ? 1 : 0, job.autoSide ? 1 : 0,
-                             job.padding, job.sheets)
-      && morvane._MorvaneLoadList(separator.charCodeAt(0))) {
-    return null;
-  }
-  return moduleProblems();
-}
-
-// Why the module refused what it was last given: the bad lines ({line,
-// problem}, the first of them; line 0 for the whole) and how many there are.
-function moduleProblems() {
-  // One bad line a row: its number, a tab, what is wrong.
-  const rows = moduleText(morvane._MorvaneProblem(), morvane._MorvaneProblemLength());
-  const problems = rows.split("\n").filter((row) => row !== "").map(function (row) {
-    const tab = row.indexOf("\t");
-    return { line: Number(row.slice(0, tab)), problem: row.slice(tab + 1) };
-  });
-  return { problems: problems, total: morvane._MorvaneProblemTotal() };
-}
-
-// What MorvaneListItems gives instead of a length.
-const kItemsNameNotWritable = 0xFFFFFFFF;
-const kItemsOutOfMemory = 0xFFFFFFFE;
-
-// The loaded list, its items separated by `separator`; null when a name
-// would not read back as itself, or when memory ran out.
-function listItems(separator) {
-  const length = morvane._MorvaneListItems(separator.charCodeAt(0)) >>> 0;  // moves the text buffer
-  if (length === kItemsNameNotWritable || length === kItemsOutOfMemory) {
-    return null;
-  }
-  return moduleText(morvane._MorvaneText(), length);
 }
 
 // Keeps the address in step with what the controls changed, so that the
@@ -530,7 +480,7 @@ function downloadJson(event) {
     return;
   }
   const length = morvane._MorvaneListJson(stepOf(view), view.outlines ? 1 : 0) >>> 0;
-  if (length === kItemsOutOfMemory) {
+  if (length === calls.outOfMemory(morvane)) {
     fail("out of memory.");
     return;
   }
@@ -581,22 +531,15 @@ function showMisfits() {
   if (view.kind !== "list" || state() === "refused") {
     return;
   }
-  const count = morvane._MorvaneMisfitCount() >>> 0;
-  if (count === kItemsOutOfMemory || count === 0) {
+  const found = calls.misfits(morvane, views.kShownMisfits);
+  if (found === null || found.count === 0) {
     return;
   }
-  const found = [];
-  for (let i = 0; i < Math.min(count, views.kShownMisfits); ++i) {
-    const length = morvane._MorvaneMisfitName(i) >>> 0;
-    found.push({ line: morvane._MorvaneMisfitLine(i) >>> 0,
-                 name: length === kItemsOutOfMemory ? "" : moduleText(morvane._MorvaneText(), length),
-                 width: morvane._MorvaneMisfitWidth(i) >>> 0,
-                 height: morvane._MorvaneMisfitHeight(i) >>> 0 });
-  }
+  const count = found.count;
   misfits.textContent = count === 1 ? "Not placed on any sheet:"
                       : count.toLocaleString("en") + " rectangles not placed on any sheet:";
   const list = document.createElement("ul");
-  for (const text of views.misfitsText(found, views.kShownMisfits, count)) {
+  for (const text of views.misfitsText(found.first, views.kShownMisfits, count)) {
     const item = document.createElement("li");
     item.textContent = text;
     list.appendChild(item);
@@ -746,7 +689,7 @@ function submitList(event) {
   if (job === null) {
     return;
   }
-  const refused = loadList(listText.value, job, "\n");
+  const refused = calls.loadList(morvane, listText.value, job, "\n");
   if (refused !== null) {
     formProblem("The list was not packed:",
                 views.listProblemsText(refused.problems, refused.total));
@@ -774,7 +717,7 @@ function submitList(event) {
 // names may hold commas, and its key in the address. Null when neither can
 // hold it (a name that no list can hold, or storage refused it).
 function packedAddress(job) {
-  const items = listItems(",");
+  const items = calls.listItems(morvane, ",");
   const options = views.jobParameters(job);
   const part = items === null ? null
              : views.addressPart(new Map([["rects", items], ...options]));
@@ -782,7 +725,7 @@ function packedAddress(job) {
     formItems = items;
     return part;
   }
-  const lines = listItems("\n");
+  const lines = calls.listItems(morvane, "\n");
   const key = lines === null ? null : storeList(lines);
   if (key === null) {
     return null;
@@ -796,18 +739,6 @@ function packedAddress(job) {
 function showPacked(part, job) {
   history.pushState(null, "", location.pathname + "#" + part);
   showAddress(job);
-}
-
-// Whether a folder's file is taken for an image, as the tool's --images
-// takes it.
-function isImageName(name) {
-  const bytes = new TextEncoder().encode(name);
-  const at = morvane._MorvaneTextBuffer(bytes.length);
-  if (at === 0) {
-    return false;
-  }
-  morvane.HEAPU8.set(bytes, at);
-  return morvane._MorvaneIsImageName() === 1;
 }
 
 // The files of a dropped folder, each with its path inside it, in the
@@ -825,7 +756,7 @@ async function folderFiles(entry, prefix, found) {
   for (const child of entries) {
     if (child.isDirectory) {
       await folderFiles(child, prefix + child.name + "/", found);
-    } else if (isImageName(child.name)) {
+    } else if (calls.isImageName(morvane, child.name)) {
       const file = await new Promise((resolve, reject) => child.file(resolve, reject));
       found.push({ name: prefix + child.name, file: file });
     }
@@ -846,17 +777,10 @@ async function packImages(images) {
   const unread = [];
   morvane._MorvaneClearImages();
   for (const image of images) {
-    const name = new TextEncoder().encode(image.name);
-    const bytes = new Uint8Array(await image.file.arrayBuffer());
-    const at = morvane._MorvaneTextBuffer(name.length + bytes.length);
-    if (at === 0) {
-      fail("out of memory.");
-      return;
-    }
-    morvane.HEAPU8.set(name, at);
-    morvane.HEAPU8.set(bytes, at + name.length);
-    if (!morvane._MorvaneAddImage(name.length)) {
-      unread.push({ line: 0, problem: image.name + ": " + moduleProblems().problems[0].problem });
+    const why = calls.addImage(morvane, image.name,
+                               new Uint8Array(await image.file.arrayBuffer()));
+    if (why !== null) {
+      unread.push({ line: 0, problem: image.name + ": " + why });
     }
   }
   if (unread.length > 0) {
@@ -866,12 +790,11 @@ async function packImages(images) {
                   .map((line) => line.replace(/^line 0: /, "")));
     return;
   }
-  if (!morvane._MorvaneSetJob(job.width, job.height, job.square ? 1 : 0, job.autoSide ? 1 : 0,
-                              job.padding, job.sheets)
-      || !morvane._MorvanePackImages()) {
+  const refused = calls.packImages(morvane, job);
+  if (refused !== null) {
     morvane._MorvaneClearImages();
     formProblem("The images were not packed:",
-                moduleProblems().problems.map((problem) => problem.problem + "."));
+                refused.problems.map((problem) => problem.problem + "."));
     return;
   }
   formProblem("");
@@ -885,7 +808,7 @@ async function packImages(images) {
     showPacked(views.addressPart(views.jobParameters(job)), job);
     return;
   }
-  setListText(listItems("\n") + "\n");
+  setListText(calls.listItems(morvane, "\n") + "\n");
   showPacked(part, job);
 }
 
@@ -950,7 +873,7 @@ function showList(problems) {
                     + "; a list too long for an address is kept only where it was packed.");
     }
   }
-  const refused = items === null ? null : loadList(items, view.job, separator);
+  const refused = items === null ? null : calls.loadList(morvane, items, view.job, separator);
   if (items !== null && refused === null) {
     // The form shows what is packed, ready to be changed and packed again.
     if (formItems !== items) {
@@ -1056,6 +979,7 @@ function showAddress(packedJob = null) {
 
 function run(module) {
   morvane = module;
+  views.useRules(calls.rules(morvane));
   for (const [name, action] of [["pause", togglePause], ["play", startUnfolding],
                                 ["outlines", toggleOutlines], ["borders", toggleBorders]]) {
     buttons[name].addEventListener("click", action);

@@ -1,19 +1,33 @@
 // What the page shows, worked out from the address, the module's figures and
-// the clock: no document, no module, so that Node tests it as it stands.
+// the clock: no document, so that Node tests it as it stands. The rules it
+// shares with the tool are the module's (module.mjs's rules()), given to
+// useRules before anything else is asked.
 
-export const kMaxGeneration = 100000;
-// RandomSource::kLargestSeed, as the tool takes it: every 32-bit state of
-// the random source is a seed of its own, and a number up to 2^32 - 1
-// reaches MorvaneStart as those same 32 bits.
-export const kMaxSeed = 4294967295;
+// The highest generation; the highest seed (every 32-bit state of the
+// random source is a seed of its own); the largest side the page shows;
+// the most sheets; MorvaneSetView's "every rectangle"; how many bad lines a
+// list's message lists. All the module's.
+export let kMaxGeneration = 0;
+export let kMaxSeed = 0;
+export let kMaxSide = 0;
+export let kMaxSheets = 0;
+export let kAllSteps = 0;
+export let kListedProblems = 0;
+let rules = null;
+
+export function useRules(given) {
+  rules = given;
+  kMaxGeneration = given.maxGeneration;
+  kMaxSeed = given.maxSeed;
+  kMaxSide = given.maxSide;
+  kMaxSheets = given.maxSheets;
+  kAllSteps = given.allSteps;
+  kListedProblems = given.shownProblems;
+}
+
 export const kDefaultSide = 512;
-export const kMaxSide = 4096;
-// MorvaneSetView's "every rectangle".
-export const kAllSteps = 0xFFFFFFFF;
-// How much of a bad value a message quotes, and how many bad lines a list's
-// message lists.
+// How much of a bad value a message quotes.
 export const kQuotedChars = 40;
-export const kListedProblems = 20;
 // The most lines the list's box shows at once; a longer list waits there
 // unshown until the visitor asks for it.
 export const kLongestListShown = 5000;
@@ -24,8 +38,6 @@ export const kShownMisfits = 100;
 export const kLongestAddress = 2000000;
 // The most rectangles a second the speed control offers.
 export const kFastestSpeed = 100000;
-// The most sheets a list may be packed onto: one per rectangle.
-export const kMaxSheets = 100000;
 
 export function decoded(text) {
   try {
@@ -84,12 +96,10 @@ export function quoted(text) {
        + characters.length.toLocaleString("en") + " characters)";
 }
 
+// `text` as a whole number from `lowest` to `highest`, as the tool reads
+// its options' numbers; null when it is none.
 export function wholeNumber(text, lowest, highest) {
-  if (!/^[0-9]{1,10}$/.test(text)) {
-    return null;
-  }
-  const value = Number(text);
-  return value >= lowest && value <= highest ? value : null;
+  return rules.wholeNumber(text, lowest, highest);
 }
 
 // The parameter `name` as a whole number from lowest to highest; null when
@@ -160,15 +170,13 @@ export function requestedJob(given, problems) {
     }
   }
   if (given.has("sheet")) {
-    const sides = /^([0-9]+)[xX\u00d7]([0-9]+)$/.exec(given.get("sheet"));
-    const width = sides === null ? null : wholeNumber(sides[1], 1, kMaxSide);
-    const height = sides === null ? null : wholeNumber(sides[2], 1, kMaxSide);
-    if (width === null || height === null) {
+    const size = rules.size(given.get("sheet"), kMaxSide);
+    if (size === null) {
       problems.push("sheet must be WxH, each from 1 to " + kMaxSide + ", not "
                     + quoted(given.get("sheet")) + "; packing into " + kDefaultSide + ".");
     } else {
-      job.width = width;
-      job.height = height;
+      job.width = size.width;
+      job.height = size.height;
       job.square = false;
     }
   }

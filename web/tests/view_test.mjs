@@ -1,9 +1,13 @@
 // The page's view logic under Node: what an address asks for, the messages,
-// the list's transport and the unfolding's clock.
+// the list's transport and the unfolding's clock, with the module's rules.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import * as calls from "../module.mjs";
 import * as views from "../view.mjs";
+import { builtModule } from "./built_module.mjs";
+
+views.useRules(calls.rules(await builtModule()));
 
 function asked(search, hash = "") {
   const problems = [];
@@ -90,10 +94,11 @@ test("long values are quoted cut, with their length in characters", () => {
                "\u201c" + "\u{1F600}".repeat(40) + "\u2026\u201d (41 characters)");
 });
 
-test("whole numbers only, within their bounds", () => {
+test("whole numbers only, within their bounds, as the tool reads them", () => {
   const cases = [["0", 0, 0], ["10", 0, 10], ["4096", 1, 4096], ["4097", 1, null],
                  ["", 0, null], ["-1", 0, null], ["+1", 0, null], [" 1", 0, null],
-                 ["01", 0, 1], ["12345678901", 0, null]];
+                 ["01", 0, 1], ["12345678901", 0, null], ["-0", 0, 0], ["-0", 1, null],
+                 ["000000000064", 1, 64], ["1e3", 0, null]];
   for (const [text, lowest, expected] of cases) {
     assert.equal(views.wholeNumber(text, lowest, 4096), expected, JSON.stringify(text));
   }
