@@ -32,8 +32,8 @@ inline constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
 // becomes kUnplacedRect in place. Equal areas keep the order in which they
 // stand in the list. A side above kLargestSide packs into kLargestSide; a
 // rectangle of width or height 0 is always unplaced. One sort, and about
-// log(free regions) steps per rectangle (FreeLeafIndex, in PackNode.h, says
-// when that is bound); the tree lives only during the call. If a node
+// log(free regions) steps per rectangle (FreeLeafIndex.h says when that is
+// bound); the tree lives only during the call. If a node
 // allocation throws, the tree is freed, and the list keeps its sorted order
 // and the positions already set.
 void PackRects(PackRectList& list, std::uint32_t side);

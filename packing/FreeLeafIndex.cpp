@@ -1,0 +1,483 @@
+#include "FreeLeafIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FreeSpaceSummary.h"
+#include "PackNode.h"
+
+namespace morvane {
+
+FreeLeafIndex::FreeLeafIndex(PackNode& root) : root(root) {
+    root.link = reinterpret_cast<std::uintptr_t>(this) | 1;
+}
+
+void FreeLeafIndex::SetSmallestInsert(std::uint32_t width, std::uint32_t height) {
+    SetFixedScales(width, height);
+    Tabulate(std::max(width, height));
+}
+
+void FreeLeafIndex::SetFixedScales(std::uint32_t width, std::uint32_t height) {
+    transposed = false;
+    exactAlong = false;
+    crossed = false;
+    wide = false;
+    smallestAcross = width;
+    smallestAlong = height;
+    scales.classes.SetLogarithmic(kClasses);
+    scales.ranks.SetLogarithmic();
+    scalesSet = true;
+}
+
+void FreeLeafIndex::Tabulate(std::uint32_t largest) {
+    // A leaf is never larger than the root, nor a rectangle looked for that
+    // keeps the promise larger than the largest of the list.
+    const std::uint32_t end = std::max({root.width, root.height, largest});
+    const std::uint32_t upTo = end < 0xFFFFFFFF ? end + 1 : end;
+    scales.classes.Tabulate(upTo);
+    if (!exactAlong) {
+        scales.ranks.Tabulate(upTo);
+    }
+    if (crossed) {
+        crossScales.classes.Tabulate(upTo);
+        crossScales.ranks.Tabulate(upTo);
+    }
+}
+
+// The summaries are exact, so that the search never backs out of a subtree,
+// where the list has at most 4 distinct sizes across (the sides along kept
+// whole, 32 bits a class), at most 16 across and 255 along (ranks, a byte a
+// class), or, from kLongList rectangles, 32 across and 255 along (the classes
+// past 16 in the second summary's bytes): the classes and ranks are then the
+// list's own sizes, so a size of the list reaches a class or rank exactly
+// when a leaf's side is at least as large. Otherwise they are kept at some of
+// the sizes (SizeScale::Set), and a subtree is entered when one of its leaves
+// is within a step of the rectangle: in 32 classes up to 64 sizes across with
+// exact ranks, or else 16 with a second summary, the sides' roles swapped.
+void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
+    DistinctSizes widths;
+    DistinctSizes heights;
+    // Free space narrower or lower than every rectangle is never used.
+    std::uint32_t smallestWidth = 0xFFFFFFFF;
+    std::uint32_t smallestHeight = 0xFFFFFFFF;
+    std::uint32_t largestWidth = 0;
+    std::uint32_t largestHeight = 0;
+    for (const PackRect& rect : list) {
+        if (rect.width > 0 && rect.height > 0) {
+            widths.Add(rect.width);
+            heights.Add(rect.height);
+            smallestWidth = std::min(smallestWidth, rect.width);
+            smallestHeight = std::min(smallestHeight, rect.height);
+            largestWidth = std::max(largestWidth, rect.width);
+            largestHeight = std::max(largestHeight, rect.height);
+        }
+    }
+    if (largestWidth == 0) {
+        SetSmallestInsert(smallestWidth, smallestHeight);
+        return;
+    }
+    scalesSet = true;
+    crossed = false;
+    wide = false;
+    // Classes of the side with fewer sizes; one with more than can be kept
+    // counts as having the most.
+    const int widthSizes = widths.Complete() ? widths.Count() : 1 << 30;
+    const int heightSizes = heights.Complete() ? heights.Count() : 1 << 30;
+    transposed = heightSizes < widthSizes;
+    smallestAcross = transposed ? smallestHeight : smallestWidth;
+    smallestAlong = transposed ? smallestWidth : smallestHeight;
+    const DistinctSizes& across = transposed ? heights : widths;
+    const DistinctSizes& along = transposed ? widths : heights;
+    const std::uint32_t largestAcross = transposed ? largestHeight : largestWidth;
+    const std::uint32_t largestAlong = transposed ? largestWidth : largestHeight;
+    const auto fit = [](auto& scale, const DistinctSizes& sizes, std::uint32_t smallest,
+                        std::uint32_t largest, int most) {
+        if (sizes.Complete()) {
+            scale.Set(sizes, most);
+        } else {
+            scale.SetGeometric(smallest, largest, most);
+        }
+    };
+    // Twice the classes, in both summaries' bytes, where that makes them
+    // exact, or, up to 64 sizes across with exact ranks along, leaves few
+    // sizes to a class: a near miss is then a few size steps short, and the
+    // finer classes spare more than the summary with the sides swapped
+    // would. A second summary costs every update, so a list shorter than
+    // kLongList with at most 32 sizes across keeps one, of 16 classes: its
+    // tree is too small for the near misses to cost more than that.
+    constexpr int kRanks = decltype(scales.ranks)::kMaxBounds;
+    const bool ranksExact = along.Complete() && along.Count() <= kRanks;
+    const int acrossSizes = transposed ? heightSizes : widthSizes;
+    wide = ranksExact && acrossSizes > kClasses && acrossSizes <= 4 * kClasses &&
+           (acrossSizes > 2 * kClasses || list.size() >= kLongList);
+    fit(scales.classes, across, smallestAcross, largestAcross, wide ? 2 * kClasses : kClasses);
+    exactAlong = scales.classes.Exact() && scales.classes.Count() <= 4;
+    if (!exactAlong) {
+        fit(scales.ranks, along, smallestAlong, largestAlong, kRanks);
+        crossed = !wide && !SummariesExact() && !(acrossSizes <= 2 * kClasses && ranksExact);
+    }
+    if (crossed) {
+        fit(crossScales.classes, along, smallestAlong, largestAlong, kClasses);
+        fit(crossScales.ranks, across, smallestAcross, largestAcross, kRanks);
+    }
+    Tabulate(std::max(largestAcross, largestAlong));
+}
+
+bool FreeLeafIndex::SummariesExact() const {
+    return scales.classes.Exact() && (exactAlong || scales.ranks.Exact());
+}
+
+int FreeLeafIndex::ClassOf(const Scales& scales, std::uint32_t across) {
+    // Sizes below the first class are only those of leaves left out and of
+    // rectangles that break the promise.
+    return std::max(scales.classes.Reached(across) - 1, 0);
+}
+
+std::uint8_t FreeLeafIndex::RankOf(const Scales& scales, std::uint32_t along) {
+    return static_cast<std::uint8_t>(scales.ranks.Reached(along));
+}
+
+bool FreeLeafIndex::CanHoldSmallest(const PackNode& leaf) const {
+    return leaf.width > 0 && leaf.height > 0 && Across(leaf) >= smallestAcross &&
+           Along(leaf) >= smallestAlong;
+}
+
+bool FreeLeafIndex::Contains(const PackNode& leaf) const {
+    return &leaf == top || leaf.freeEntry.up != nullptr;
+}
+
+void FreeLeafIndex::MakeEntry(PackNode& leaf, std::uint32_t priority) const {
+    Entry& entry = leaf.freeEntry;
+    entry.up = nullptr;
+    entry.left = nullptr;
+    entry.right = nullptr;
+    entry.priority = priority;
+    entry.ownClasses = static_cast<std::uint8_t>(
+        ClassOf(scales, Across(leaf)) | (crossed ? ClassOf(crossScales, Along(leaf)) << 4 : 0));
+    entry.ownRank = exactAlong ? 0 : RankOf(scales, Along(leaf));
+    entry.ownCrossRank = crossed ? RankOf(crossScales, Across(leaf)) : 0;
+}
+
+std::uint32_t FreeLeafIndex::HashedPosition(const PackNode& leaf) {
+    std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(leaf.x)) << 32 |
+                        static_cast<std::uint32_t>(leaf.y);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDu;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53u;
+    key ^= key >> 33;
+    return static_cast<std::uint32_t>(key);
+}
+
+FreeLeafIndex::Summary FreeLeafIndex::Summarised(const PackNode& node) const {
+    static constexpr Summary kNothing{};
+    const Entry& entry = node.freeEntry;
+    const Summary& left = entry.left ? entry.left->freeEntry.summary : kNothing;
+    const Summary& right = entry.right ? entry.right->freeEntry.summary : kNothing;
+    // Past the first summary's classes the leaf counts in all of them.
+    const auto widest = static_cast<std::uint8_t>(
+        crossed ? entry.ownClasses & 15 : std::min<int>(entry.ownClasses, kClasses - 1));
+    if (exactAlong) {
+        return CombinedSummaryExactly(left, right, widest, Along(node));
+    }
+    return CombinedSummaryHere(left, right, widest, entry.ownRank);
+}
+
+FreeLeafIndex::Summary FreeLeafIndex::CrossSummarised(const PackNode& node) const {
+    static constexpr Summary kNothing{};
+    const Entry& entry = node.freeEntry;
+    const Summary& left = entry.left ? entry.left->freeEntry.crossSummary : kNothing;
+    const Summary& right = entry.right ? entry.right->freeEntry.crossSummary : kNothing;
+    if (wide) {
+        // The classes after the first summary's; a leaf below them counts
+        // in none.
+        const int beyond = entry.ownClasses - kClasses;
+        return CombinedSummaryHere(left, right, static_cast<std::uint8_t>(std::max(beyond, 0)),
+                            beyond >= 0 ? entry.ownRank : 0);
+    }
+    return CombinedSummaryHere(left, right, static_cast<std::uint8_t>(entry.ownClasses >> 4),
+                        entry.ownCrossRank);
+}
+
+bool FreeLeafIndex::Summarise(PackNode& node) const {
+    const Summary summary = Summarised(node);
+    Entry& entry = node.freeEntry;
+    if (!crossed && !wide) {
+        if (SameSummary(summary, entry.summary)) {
+            return false;
+        }
+        entry.summary = summary;
+        return true;
+    }
+    const Summary crossSummary = CrossSummarised(node);
+    if (SameSummary(summary, entry.summary) && SameSummary(crossSummary, entry.crossSummary)) {
+        return false;
+    }
+    entry.summary = summary;
+    entry.crossSummary = crossSummary;
+    return true;
+}
+
+void FreeLeafIndex::SummariseUpwards(PackNode* node) const {
+    while (node != nullptr && Summarise(*node)) {
+        node = node->freeEntry.up;
+    }
+}
+
+void FreeLeafIndex::Relink(PackNode* up, const PackNode* from, PackNode* to) {
+    if (up == nullptr) {
+        top = to;
+    } else if (up->freeEntry.left == from) {
+        up->freeEntry.left = to;
+    } else {
+        up->freeEntry.right = to;
+    }
+}
+
+void FreeLeafIndex::RotateUp(PackNode& node) {
+    Entry& entry = node.freeEntry;
+    PackNode* const up = entry.up;
+    Entry& upEntry = up->freeEntry;
+    PackNode* const above = upEntry.up;
+    if (&node == upEntry.left) {
+        upEntry.left = entry.right;
+        if (entry.right) {
+            entry.right->freeEntry.up = up;
+        }
+        entry.right = up;
+    } else {
+        upEntry.right = entry.left;
+        if (entry.left) {
+            entry.left->freeEntry.up = up;
+        }
+        entry.left = up;
+    }
+    upEntry.up = &node;
+    entry.up = above;
+    Relink(above, up, &node);
+    // Together they cover what they covered before, so the summaries above
+    // stay right once this one is summarised too.
+    Summarise(*up);
+}
+
+void FreeLeafIndex::TakePlace(PackNode& fresh, PackNode& leaf) {
+    Entry& old = leaf.freeEntry;
+    // The leaf's priority keeps heap order without a rotation.
+    MakeEntry(fresh, old.priority);
+    Entry& entry = fresh.freeEntry;
+    entry.up = old.up;
+    entry.left = old.left;
+    entry.right = old.right;
+    // What the ancestors were summarised from, so an unchanged one ends the
+    // update.
+    entry.summary = old.summary;
+    entry.crossSummary = old.crossSummary;
+    if (entry.left) {
+        entry.left->freeEntry.up = &fresh;
+    }
+    if (entry.right) {
+        entry.right->freeEntry.up = &fresh;
+    }
+    Relink(entry.up, &leaf, &fresh);
+    old.up = nullptr;
+    old.left = nullptr;
+    old.right = nullptr;
+    SummariseUpwards(&fresh);
+}
+
+void FreeLeafIndex::InsertAfter(PackNode& leaf, PackNode& fresh) {
+    MakeEntry(fresh, HashedPosition(fresh));
+    Entry& entry = fresh.freeEntry;
+    if (leaf.freeEntry.right == nullptr) {
+        leaf.freeEntry.right = &fresh;
+        entry.up = &leaf;
+    } else {
+        PackNode* next = leaf.freeEntry.right;
+        while (next->freeEntry.left) {
+            next = next->freeEntry.left;
+        }
+        next->freeEntry.left = &fresh;
+        entry.up = next;
+    }
+    while (entry.up && entry.priority > entry.up->freeEntry.priority) {
+        RotateUp(fresh);
+    }
+    Summarise(fresh);
+    SummariseUpwards(entry.up);
+}
+
+void FreeLeafIndex::Remove(PackNode& leaf) {
+    Entry& entry = leaf.freeEntry;
+    while (entry.left && entry.right) {
+        PackNode* const child =
+            entry.left->freeEntry.priority > entry.right->freeEntry.priority ? entry.left
+                                                                             : entry.right;
+        RotateUp(*child);
+        Summarise(*child);
+    }
+    PackNode* const child = entry.left ? entry.left : entry.right;
+    PackNode* const up = entry.up;
+    if (child) {
+        child->freeEntry.up = up;
+    }
+    Relink(up, &leaf, child);
+    entry.up = nullptr;
+    entry.left = nullptr;
+    entry.right = nullptr;
+    SummariseUpwards(up);
+}
+
+void FreeLeafIndex::Reset() {
+    if (!scalesSet) {
+        SetSmallestInsert(0, 0);
+    }
+    missed = false;
+    if (!root.used && CanHoldSmallest(root)) {
+        MakeEntry(root, HashedPosition(root));
+        Summarise(root);
+        top = &root;
+    } else {
+        top = nullptr;
+    }
+}
+
+// Into Insert, its one caller: as a call of its own, the check and the
+// choice of search took some 20 instructions an insert more than the search
+// alone had.
+[[gnu::always_inline]] inline PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) {
+    // Free space only ever shrinks, so a rectangle no smaller than one that
+    // found no place finds none either: copies that do not fit cost nothing
+    // after the first, where a summary that overstates would have the
+    // search back out of the same near misses each time.
+    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) [[unlikely]] {
+        return nullptr;
+    }
+    PackNode* const leaf = exactAlong ? Find<Mode::kExactAlong>(rect)
+                           : wide     ? Find<Mode::kWide>(rect)
+                           : crossed  ? Find<Mode::kCrossed>(rect)
+                                      : Find<Mode::kRanks>(rect);
+    if (leaf == nullptr) [[unlikely]] {
+        missed = true;
+        missedWidth = rect.width;
+        missedHeight = rect.height;
+    }
+    return leaf;
+}
+
+template <FreeLeafIndex::Mode kMode>
+PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
+    constexpr bool kExactAlong = kMode == Mode::kExactAlong;
+    constexpr bool kCrossed = kMode == Mode::kCrossed;
+    const int widthClass = ClassOf(scales, Across(rect));
+    const std::uint32_t along = kExactAlong ? Along(rect) : RankOf(scales, Along(rect));
+    [[maybe_unused]] const int crossClass = kCrossed ? ClassOf(crossScales, Along(rect)) : 0;
+    [[maybe_unused]] const std::uint8_t crossAlong = kCrossed ? RankOf(crossScales, Across(rect)) : 0;
+    // The summary that holds the class, when there are two of them.
+    Summary Entry::*const half =
+        widthClass < kClasses ? &Entry::summary : &Entry::crossSummary;
+    const int classInHalf = widthClass % kClasses;
+    // False only when no free leaf in the treap subtree can hold the
+    // rectangle.
+    const auto mayHold = [=](const PackNode* node) {
+        if (node == nullptr) {
+            return false;
+        }
+        const Entry& entry = node->freeEntry;
+        if constexpr (kExactAlong) {
+            std::uint32_t tallest;
+            std::memcpy(&tallest, entry.summary.data() + 4 * widthClass, sizeof tallest);
+            return tallest >= along;
+        } else if constexpr (kCrossed) {
+            return entry.summary[widthClass] >= along && entry.crossSummary[crossClass] >= crossAlong;
+        } else if constexpr (kMode == Mode::kWide) {
+            return (entry.*half)[classInHalf] >= along;
+        } else {
+            return entry.summary[widthClass] >= along;
+        }
+    };
+    PackNode* node = top;
+    if (!mayHold(node)) {
+        return nullptr;
+    }
+    // In order: the left subtree, the leaf itself, the right subtree.
+    for (;;) {
+        const Entry& entry = node->freeEntry;
+        if (mayHold(entry.left)) {
+            node = entry.left;
+            continue;
+        }
+        if (node->Fits(rect)) {
+            return node;
+        }
+        if (mayHold(entry.right)) {
+            node = entry.right;
+            continue;
+        }
+        // Overstated: back up to the nearest ancestor whose left subtree
+        // this was, and go on from there.
+        for (;;) {
+            PackNode* const up = node->freeEntry.up;
+            if (up == nullptr) {
+                return nullptr;
+            }
+            if (node == up->freeEntry.left) {
+                if (up->Fits(rect)) {
+                    return up;
+                }
+                if (mayHold(up->freeEntry.right)) {
+                    node = up->freeEntry.right;
+                    break;
+                }
+            }
+            node = up;
+        }
+    }
+}
+
+void FreeLeafIndex::ReplaceSplit(PackNode& leaf, PackNode* const* rests, int count) {
+    if (!Contains(leaf)) {
+        return;
+    }
+    PackNode* kept[2];
+    int keptCount = 0;
+    for (int i = 0; i < count; ++i) {
+        if (CanHoldSmallest(*rests[i])) {
+            kept[keptCount++] = rests[i];
+        }
+    }
+    if (keptCount == 0) {
+        Remove(leaf);
+        return;
+    }
+    // The second goes in beside the leaf while it still stands there: it
+    // lies within the leaf, so no summary above grows, and only the one
+    // update that replaces the leaf by the first reaches up the treap.
+    if (keptCount == 2) {
+        InsertAfter(leaf, *kept[1]);
+    }
+    TakePlace(*kept[0], leaf);
+}
+
+bool FreeLeafIndex::Insert(PackNode& node, PackRect& rect) {
+    if (rect.width == 0 || rect.height == 0) {
+        return false;
+    }
+    const bool fromRoot = &node == &root;
+    if (fromRoot && !root.first) {
+        // Until its first split the root's geometry may change.
+        Reset();
+    }
+    PackNode* const leaf = fromRoot ? FindFirstFree(rect) : node.WalkSubtree(rect);
+    if (leaf == nullptr) {
+        return false;
+    }
+    PackNode* rests[2];
+    const int restCount = leaf->Fill(rect, rests);
+    // A later split's rest lies inside the earlier one's first child, so it
+    // comes first in walk order.
+    std::reverse(rests, rests + restCount);
+    ReplaceSplit(*leaf, rests, restCount);
+    return true;
+}
+
+}  // namespace morvane

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "PackRect.h"
+#include "SizeScale.h"
+
+namespace morvane {
+
+class PackNode;
+
+// The free leaves of one packing tree, in the order in which the plain
+// depth-first walk meets them, as a treap threaded through the nodes, whose
+// entries summarise the free space below them: an insert into the root finds
+// the leaf the walk would find without walking the tree. Its memory is the
+// nodes' own (Entry), nothing beside them.
+// An insert with F free leaves costs O(log F) expected where the summaries
+// are exact for the list (SummariesExact: few distinct sizes, as today's
+// generations have), and O(F) at worst elsewhere; a rectangle no smaller than
+// the last that found no place costs O(1). bench/README.md has the figures.
+// Free space too small for the smallest rectangle promised is left out.
+class FreeLeafIndex {
+public:
+    // A summary's bytes: see Entry.
+    using Summary = std::array<std::uint8_t, 16>;
+    // The classes of one summary of ranks.
+    static constexpr int kClasses = 16;
+    // The length from which a list of 17 to 32 sizes across gets twice the
+    // classes (see SetSmallestInsert).
+    static constexpr std::size_t kLongList = 8192;
+
+    // Keeps the free leaves of the tree of `root`, which has not been split
+    // yet and is a node of one's own, not one made by Insert, from its next
+    // insert on; inserts into the root then use the index. The root points to
+    // it, so it must be there for every insert into the tree; destroying the
+    // tree does not touch it.
+    explicit FreeLeafIndex(PackNode& root);
+    FreeLeafIndex(const FreeLeafIndex&) = delete;
+    FreeLeafIndex& operator=(const FreeLeafIndex&) = delete;
+
+    // A node's place in the index, kept in the node's own memory so that a
+    // node stays one allocation. Only the index reads or writes it; it means
+    // something only while the node is in the index.
+    class Entry {
+        friend class FreeLeafIndex;
+
+        // Treap parent and children.
+        PackNode* up = nullptr;
+        PackNode* left = nullptr;
+        PackNode* right = nullptr;
+        // Heap order; a hash of a position, which no two free leaves share.
+        // Hashes may still tie: a tie costs balance, never a wrong leaf.
+        std::uint32_t priority = 0;
+        // Per class c, the largest side along of the leaves in this treap
+        // subtree whose side across reaches class c, or 0: as ranks, a byte
+        // per class, or whole, 32 bits for each of the first four classes.
+        // A subtree is skipped only when this rules it out.
+        Summary summary{};
+        // Where those are not exact, the same with the sides' roles
+        // swapped: a near miss must then be near in both, or two leaves
+        // must each pass one of them. With more than 16 classes and no
+        // swapped summary, the classes from 16 on.
+        Summary crossSummary{};
+        // The node's own classes, across (the low four bits, or all eight
+        // without a swapped summary) and along, and ranks, along and
+        // across.
+        std::uint8_t ownClasses = 0;
+        std::uint8_t ownRank = 0;
+        std::uint8_t ownCrossRank = 0;
+    };
+
+    // A promise that every rectangle looked for from now on is at least
+    // width x height (a width of 0 promises nothing): smaller free space is
+    // no longer kept, which spares work. A rectangle that breaks the promise
+    // may miss a place that the plain walk would find. Summaries are then
+    // kept on a fixed scale. Made before the tree's first insert.
+    void SetSmallestInsert(std::uint32_t width, std::uint32_t height);
+    // The promise that the rectangles of `list` keep (the narrowest width
+    // and the lowest height among those that are not empty), and the
+    // summaries' classes and ranks taken from their sizes, exact where they
+    // are few enough. With none, only the largest free space is kept; an
+    // empty rectangle is never looked for. Made before the tree's first
+    // insert.
+    void SetSmallestInsert(const PackRectList& list);
+    // Whether every subtree that a search for a rectangle of the list goes
+    // into holds a leaf that can hold it (see above).
+    bool SummariesExact() const;
+
+    // Checks the index against its tree after an insert that returned: the
+    // entries in order are the free leaves that the plain walk meets and the
+    // promise lets in, in the walk's order; every treap link has its way
+    // back; heap order holds; every summary is what a recomputation gives.
+    // An unsplit root is indexed afresh by each insert that is not empty, so
+    // until then an empty index is sound. Returns an empty string, or what is
+    // wrong with which node. Costs a walk over the whole tree.
+    std::string CheckInvariants() const;
+
+    // PackNode::Insert into `node`, a node of this index's tree: from the
+    // root, the first free leaf found by the index; below it, by the plain
+    // walk of `node`'s subtree. Either way the index follows the split.
+    bool Insert(PackNode& node, PackRect& rect);
+
+private:
+    // Makes the index hold the root of an unsplit tree, or nothing when the
+    // root is used or too small for the promise.
+    void Reset();
+
+    // The first free leaf in walk order that can hold `rect`, which must not
+    // be empty, or null.
+    PackNode* FindFirstFree(const PackRect& rect);
+
+    // `leaf` has just been split and filled: its free parts, `rests[0]` to
+    // `rests[count - 1]` in walk order, take its place. Those too small for
+    // the promise stay out. Does nothing when `leaf` is not in the index.
+    void ReplaceSplit(PackNode& leaf, PackNode* const* rests, int count);
+
+    bool Contains(const PackNode& leaf) const;
+    bool CanHoldSmallest(const PackNode& leaf) const;
+    // The sides across and along of a leaf or a rectangle.
+    template <class Sized>
+    std::uint32_t Across(const Sized& sized) const {
+        return transposed ? sized.height : sized.width;
+    }
+    template <class Sized>
+    std::uint32_t Along(const Sized& sized) const {
+        return transposed ? sized.width : sized.height;
+    }
+    // The classes and ranks of one way of summarising.
+    struct Scales {
+        SizeScale<2 * kClasses> classes;
+        SizeScale<255> ranks;
+    };
+    // The promise of width x height, on the fixed scales, not yet tabled.
+    void SetFixedScales(std::uint32_t width, std::uint32_t height);
+    // Maps the sizes up to the root's and `largest` by table.
+    void Tabulate(std::uint32_t largest);
+    static int ClassOf(const Scales& scales, std::uint32_t across);
+    static std::uint8_t RankOf(const Scales& scales, std::uint32_t along);
+    // The one way into the index: `leaf` becomes an entry with no links, its
+    // own class and rank and `priority`; the caller links and summarises.
+    void MakeEntry(PackNode& leaf, std::uint32_t priority) const;
+    static std::uint32_t HashedPosition(const PackNode& leaf);
+    // The summaries of `node` from its own size and its treap children's.
+    Summary Summarised(const PackNode& node) const;
+    Summary CrossSummarised(const PackNode& node) const;
+    // Summarises `node`; false when its summary did not change.
+    bool Summarise(PackNode& node) const;
+    // Summarises `node` and its treap ancestors until one is unchanged.
+    void SummariseUpwards(PackNode* node) const;
+    // The ways of summarising: sides along whole; ranks; ranks with the
+    // second summary; ranks in twice the classes, over both summaries.
+    enum class Mode { kExactAlong, kRanks, kCrossed, kWide };
+    template <Mode kMode>
+    PackNode* Find(const PackRect& rect) const;
+    // Points the link that led from `up` to `from` (the top when `up` is
+    // null) at `to`.
+    void Relink(PackNode* up, const PackNode* from, PackNode* to);
+    // Swaps `node` with its treap parent and summarises the parent; `node`
+    // is left to the caller.
+    void RotateUp(PackNode& node);
+    // `fresh` takes the place of `leaf` in walk order and in the treap.
+    void TakePlace(PackNode& fresh, PackNode& leaf);
+    // `fresh` goes in just after `leaf` in walk order.
+    void InsertAfter(PackNode& leaf, PackNode& fresh);
+    void Remove(PackNode& leaf);
+
+    PackNode& root;
+    // The treap's root.
+    PackNode* top = nullptr;
+    // The smallest rectangle promised, across and along.
+    std::uint32_t smallestAcross = 0;
+    std::uint32_t smallestAlong = 0;
+    // Across is the height, not the width.
+    bool transposed = false;
+    // The summaries hold sides along exactly, 32 bits each, for at most four
+    // classes; otherwise ranks, a byte each.
+    bool exactAlong = false;
+    // The summaries with the sides swapped are kept.
+    bool crossed = false;
+    // Up to twice kClasses classes, the second summary holding those after
+    // the first kClasses.
+    bool wide = false;
+    // The last rectangle that found no place since the root's first split,
+    // if any.
+    bool missed = false;
+    std::uint32_t missedWidth = 0;
+    std::uint32_t missedHeight = 0;
+    // A promise was made; until then, the first insert makes none.
+    bool scalesSet = false;
+    Scales scales;
+    Scales crossScales;
+};
+
+}  // namespace morvane
