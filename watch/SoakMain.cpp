@@ -80,26 +80,19 @@ int wmain(int argc, wchar_t** argv) {
     long minutes = 10;
     long interval = 5;
     std::string exePath = MorvaneExePath();
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring option = argv[i];
-        if (i + 1 >= argc) {
-            return Fail("every option needs a value");
-        }
-        const wchar_t* value = argv[++i];
-        // The same bounds as scripts/soak's.
-        if (option == L"--minutes") {
-            if (!ParseWhole(value, 1, 24 * 60, minutes)) {
-                return Fail("--minutes takes a whole number from 1 to 1440");
-            }
-        } else if (option == L"--interval") {
-            if (!ParseWhole(value, 1, 600, interval)) {
-                return Fail("--interval takes a whole number of seconds from 1 to 600");
-            }
-        } else if (option == L"--exe") {
-            exePath = Utf8FromWide(value);
-        } else {
-            return Fail("unknown option (use --minutes N, --interval SECONDS, --exe PATH)");
-        }
+    // The same bounds as scripts/soak's.
+    const std::string refused =
+        ReadHelperOptions(argc, argv,
+                          {WholeOption("--minutes", "N", 1, 24 * 60, minutes,
+                                       "--minutes takes a whole number from 1 to 1440"),
+                           WholeOption("--interval", "SECONDS", 1, 600, interval,
+                                       "--interval takes a whole number of seconds from 1 to 600"),
+                           {"--exe", "PATH", [&exePath](const wchar_t* value) {
+                                exePath = Utf8FromWide(value);
+                                return std::string();
+                            }}});
+    if (!refused.empty()) {
+        return Fail(refused);
     }
 
     MorvaneProcess morvane(exePath);

@@ -39,24 +39,21 @@ int wmain(int argc, wchar_t** argv) {
     long seconds = 10;
     std::wstring output;
     std::string exePath = MorvaneExePath();
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring option = argv[i];
-        if (i + 1 >= argc) {
-            return Fail("every option needs a value");
-        }
-        const wchar_t* value = argv[++i];
-        if (option == L"--seconds") {
-            if (!ParseWhole(value, 1, kMaxSeconds, seconds)) {
-                return Fail("--seconds takes a whole number from 1 to " +
-                            std::to_string(kMaxSeconds));
-            }
-        } else if (option == L"--output") {
-            output = value;
-        } else if (option == L"--exe") {
-            exePath = Utf8FromWide(value);
-        } else {
-            return Fail("unknown option (use --output DIR, --seconds N, --exe PATH)");
-        }
+    const std::string refused = ReadHelperOptions(
+        argc, argv,
+        {{"--output", "DIR",
+          [&output](const wchar_t* value) {
+              output = value;
+              return std::string();
+          }},
+         WholeOption("--seconds", "N", 1, kMaxSeconds, seconds,
+                     "--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds)),
+         {"--exe", "PATH", [&exePath](const wchar_t* value) {
+              exePath = Utf8FromWide(value);
+              return std::string();
+          }}});
+    if (!refused.empty()) {
+        return Fail(refused);
     }
     if (output.empty()) {
         return Fail("--output DIR is required");
