@@ -1,9 +1,9 @@
 #include "AtlasWriter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
+#include "AtlasRows.h"
 #include "ImageFiles.h"
 #include "PngRowWriter.h"
 #include "PngWriter.h"
@@ -52,19 +52,8 @@ AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32
                 }
                 found = open.emplace(i, std::move(image)).first;
             }
-            const RgbaImage& image = found->second;
-            const PackRect& area = sweep.Area(i);
-            const std::uint32_t first = std::max<std::uint32_t>(static_cast<std::uint32_t>(area.y), top);
-            const std::uint32_t last =
-                std::min<std::uint32_t>(static_cast<std::uint32_t>(area.y) + area.height, top + count);
-            const std::size_t left = static_cast<std::size_t>(area.x - piece.rect.x);
-            for (std::uint32_t y = first; y < last; ++y) {
-                const std::size_t sourceRow =
-                    static_cast<std::size_t>(std::int64_t{y} - piece.rect.y);
-                std::memcpy(band.data() + (y - top) * stride + std::size_t(area.x) * 4,
-                            image.pixels.data() + (sourceRow * image.width + left) * 4,
-                            std::size_t{area.width} * 4);
-            }
+            CopyPieceRows(found->second.pixels.data(), piece.rect, width, height, top, count,
+                          band.data());
         }
         png.AddRows(band.data(), count);
         top += count;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AtlasRows.h"
 #include "GenerationSequence.h"
 #include "ImageMemory.h"
 #include "LayoutJson.h"
@@ -760,14 +761,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
         if (image.width != sheet.sizes[i].width || image.height != sheet.sizes[i].height) {
             return nullptr;
         }
-        if (IsUnplaced(rect)) {
-            continue;
-        }
-        // Placed rectangles lie inside the sheet.
-        for (std::size_t y = 0; y < image.height; ++y) {
-            const std::uint8_t* from = image.pixels.data() + y * image.width * 4;
-            std::copy(from, from + std::size_t{image.width} * 4,
-                      atlas.data() + ((rect.y + y) * width + rect.x) * 4);
+        if (!IsUnplaced(rect)) {
+            // The whole sheet is one band.
+            const PackRect place{image.width, image.height, rect.x, rect.y};
+            CopyPieceRows(image.pixels.data(), place, sheet.shape.width, sheet.shape.height, 0,
+                          sheet.shape.height, atlas.data());
         }
     }
     return atlas.data();
