@@ -1,14 +1,13 @@
 // The page's glue: the document, the module (createMorvane, from
 // morvane.js) and the clock, put together. What is shown is worked out in
 // view.mjs.
+import * as forms from "./forms.mjs";
+import { startImages } from "./images.mjs";
 import * as calls from "./module.mjs";
 import * as views from "./view.mjs";
 
 // The program's timer period.
 const kPeriodMs = 1000;
-// Where the page's storage keeps lists too long for an address.
-const kStoragePrefix = "morvane.list.";
-const kStoredLists = 8;
 
 const canvas = document.getElementById("picture");
 const context = canvas.getContext("2d");
@@ -16,12 +15,6 @@ const message = document.getElementById("message");
 const notice = document.getElementById("notice");
 const figures = document.getElementById("figures");
 const announcer = document.getElementById("announce");
-const listText = document.getElementById("list-text");
-const listHidden = document.getElementById("list-hidden");
-const listSide = document.getElementById("list-side");
-const listSheet = document.getElementById("list-sheet");
-const listPadding = document.getElementById("list-padding");
-const listSheets = document.getElementById("list-sheets");
 const misfits = document.getElementById("misfits");
 const sheetShown = document.getElementById("sheet-shown");
 const speed = document.getElementById("speed");
@@ -47,9 +40,6 @@ let unfolding = null;
 let speedChosen = false;
 // The canvas pixels of the last paint, read in place from the module.
 let image = null;
-// The list's items as the address or the storage held them when the form
-// was last given them: the form keeps what was typed while they are the same.
-let formItems = null;
 
 function fail(problem) {
   stopTimer();
@@ -465,7 +455,7 @@ function downloadPicture(event) {
                                  ? "-" + view.sheet : "") + ".png";
   scratch.toBlob(function (blob) {
     if (blob === null) {
-      formProblem("The picture could not be made into a PNG file.");
+      forms.formProblem("The picture could not be made into a PNG file.");
     } else {
       save(blob, name);
     }
@@ -516,7 +506,7 @@ function downloadAtlas(event) {
   }
   const length = morvane._MorvaneAtlasPng() >>> 0;
   if (length === 0) {
-    formProblem("The atlas could not be made into a PNG file.");
+    forms.formProblem("The atlas could not be made into a PNG file.");
     return;
   }
   const at = morvane._MorvaneText();
@@ -594,269 +584,11 @@ function onKey(event) {
   }
 }
 
-// The forms' message: a sentence, and under it a list of `items` if any.
-function formProblem(text, items = []) {
-  const shown = document.getElementById("form-message");
-  shown.textContent = text;
-  if (items.length > 0) {
-    const list = document.createElement("ul");
-    for (const line of items) {
-      const item = document.createElement("li");
-      item.textContent = line;
-      list.appendChild(item);
-    }
-    shown.appendChild(list);
-  }
-}
-
-// Puts `text` in the list's box, and keeps the box out of the page's
-// layout while it holds more than views.kLongestListShown lines: laying
-// out 100,000 lines takes a browser a second.
-function setListText(text) {
-  listText.value = text;
-  const lines = views.lineCount(text);
-  const hidden = lines > views.kLongestListShown;
-  listText.hidden = hidden;
-  listHidden.hidden = !hidden;
-  if (hidden) {
-    document.getElementById("list-hidden-text").textContent =
-      "The list, " + lines.toLocaleString("en") + " lines, is kept here unshown.";
-  }
-}
-
-function showListText() {
-  listText.hidden = false;
-  listHidden.hidden = true;
-}
-
-// Keeps `items` in the page's storage and makes room by dropping the oldest
-// lists kept; the key, or null when storage refused it.
-function storeList(items) {
-  const key = views.storageKey(items);
-  try {
-    const kept = JSON.parse(localStorage.getItem(kStoragePrefix + "keys") || "[]")
-      .filter((old) => old !== key);
-    kept.push(key);
-    while (kept.length > kStoredLists) {
-      localStorage.removeItem(kStoragePrefix + kept.shift());
-    }
-    localStorage.setItem(kStoragePrefix + key, items);
-    localStorage.setItem(kStoragePrefix + "keys", JSON.stringify(kept));
-  } catch (error) {
-    return null;
-  }
-  return key;
-}
-
-function storedList(key) {
-  try {
-    return localStorage.getItem(kStoragePrefix + key);
-  } catch (error) {
-    return null;
-  }
-}
-
-// The form's job, as the address would give it; null, with the form's
-// message saying why, when a value is bad.
-function formJob() {
-  const given = new Map();
-  if (listSheet.value.trim() !== "") {
-    given.set("sheet", listSheet.value.trim());
-  } else {
-    given.set("side", listSide.value.trim());
-  }
-  // As the tool's options: what is left at its default is not given.
-  if (listPadding.value.trim() !== "" && listPadding.value.trim() !== "0") {
-    given.set("padding", listPadding.value.trim());
-  }
-  if (listSheets.value.trim() !== "" && listSheets.value.trim() !== "1") {
-    given.set("sheets", listSheets.value.trim());
-  }
-  const problems = [];
-  const job = views.requestedJob(given, problems);
-  if (problems.length > 0) {
-    formProblem("The list was not packed:", problems.map((problem) => problem.replace(/;.*$/, ".")));
-    return null;
-  }
-  return job;
-}
-
-function submitList(event) {
-  event.preventDefault();
-  // A list typed, rather than made of images, has no atlas.
-  morvane._MorvaneClearImages();
-  const job = formJob();
-  if (job === null) {
-    return;
-  }
-  const refused = calls.loadList(morvane, listText.value, job, "\n");
-  if (refused !== null) {
-    formProblem("The list was not packed:",
-                views.listProblemsText(refused.problems, refused.total));
-    const first = refused.problems[0];
-    if (first.line > 0) {
-      const span = views.lineSpan(listText.value, first.line);
-      showListText();
-      listText.focus();
-      listText.setSelectionRange(span.start, span.end);
-    }
-    return;
-  }
-  formProblem("");
-  const part = packedAddress(job);
-  if (part === null) {
-    formProblem("The list is too long for an address, and the page's storage "
-                + "refused to keep it.");
-    return;
-  }
-  showPacked(part, job);
-}
-
-// The address of the list just packed as `job`: its items in the address
-// when they fit there; otherwise in the page's storage, one item a line, as
-// names may hold commas, and its key in the address. Null when neither can
-// hold it (a name that no list can hold, or storage refused it).
-function packedAddress(job) {
-  const items = calls.listItems(morvane, ",");
-  const options = views.jobParameters(job);
-  const part = items === null ? null
-             : views.addressPart(new Map([["rects", items], ...options]));
-  if (part !== null && location.pathname.length + part.length + 1 <= views.kLongestAddress) {
-    formItems = items;
-    return part;
-  }
-  const lines = calls.listItems(morvane, "\n");
-  const key = lines === null ? null : storeList(lines);
-  if (key === null) {
-    return null;
-  }
-  formItems = lines;
-  return views.addressPart(new Map([["list", key], ...options]));
-}
-
 // Shows the list the module has just packed as `job`, under a new address
 // of the page's own (`part`), without reading the list again.
 function showPacked(part, job) {
   history.pushState(null, "", location.pathname + "#" + part);
   showAddress(job);
-}
-
-// The files of a dropped folder, each with its path inside it, in the
-// order of their names.
-async function folderFiles(entry, prefix, found) {
-  const reader = entry.createReader();
-  const entries = [];
-  for (;;) {
-    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-    if (batch.length === 0) {
-      break;
-    }
-    entries.push(...batch);
-  }
-  for (const child of entries) {
-    if (child.isDirectory) {
-      await folderFiles(child, prefix + child.name + "/", found);
-    } else if (calls.isImageName(morvane, child.name)) {
-      const file = await new Promise((resolve, reject) => child.file(resolve, reject));
-      found.push({ name: prefix + child.name, file: file });
-    }
-  }
-  return found;
-}
-
-// Packs `images` ({name, file}) as the tool's --images packs them: the
-// module reads each (its size, and its pixels for the atlas) and makes the
-// list of their sizes and names itself. Every file it cannot read is named
-// once, with why.
-async function packImages(images) {
-  formProblem("Reading " + images.length.toLocaleString("en") + " images\u2026");
-  const job = formJob();
-  if (job === null) {
-    return;
-  }
-  const unread = [];
-  morvane._MorvaneClearImages();
-  for (const image of images) {
-    const why = calls.addImage(morvane, image.name,
-                               new Uint8Array(await image.file.arrayBuffer()));
-    if (why !== null) {
-      unread.push({ line: 0, problem: image.name + ": " + why });
-    }
-  }
-  if (unread.length > 0) {
-    morvane._MorvaneClearImages();
-    formProblem("These files were not read:",
-                views.listProblemsText(unread, unread.length)
-                  .map((line) => line.replace(/^line 0: /, "")));
-    return;
-  }
-  const refused = calls.packImages(morvane, job);
-  if (refused !== null) {
-    morvane._MorvaneClearImages();
-    formProblem("The images were not packed:",
-                refused.problems.map((problem) => problem.problem + "."));
-    return;
-  }
-  formProblem("");
-  // The list in the address when its names can be written there; the
-  // images themselves stay in this page alone.
-  const part = packedAddress(job);
-  if (part === null) {
-    formProblem("The images are packed, but neither the address nor the list above can "
-                + "hold them: a name holds \u201c#\u201d, or blanks at an end, or the "
-                + "page's storage refused the list.");
-    showPacked(views.addressPart(views.jobParameters(job)), job);
-    return;
-  }
-  setListText(calls.listItems(morvane, "\n") + "\n");
-  showPacked(part, job);
-}
-
-function chooseImages() {
-  const picked = Array.from(document.getElementById("list-images").files);
-  packImages(picked.map((file) => ({ name: file.webkitRelativePath || file.name, file: file })));
-}
-
-async function dropImages(event) {
-  event.preventDefault();
-  const images = [];
-  const folders = [];
-  for (const item of Array.from(event.dataTransfer.items)) {
-    const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-    if (entry !== null && entry.isDirectory) {
-      folders.push(entry);
-    } else if (item.kind === "file") {
-      const file = item.getAsFile();
-      images.push({ name: file.name, file: file });
-    }
-  }
-  // A folder's images are named by their paths inside it, in name order.
-  for (const folder of folders) {
-    const found = await folderFiles(folder, "", []);
-    found.sort((a, b) => views.byteOrder(a.name, b.name));
-    images.push(...found);
-  }
-  packImages(images);
-}
-
-function submitSeed(event) {
-  event.preventDefault();
-  const seed = views.wholeNumber(document.getElementById("seed-value").value, 0, views.kMaxSeed);
-  const generationText = document.getElementById("seed-generation").value;
-  const generation = generationText === "" ? null
-                   : views.wholeNumber(generationText, 1, views.kMaxGeneration);
-  if (seed === null || generation === null && generationText !== "") {
-    formProblem(seed === null ? "The seed must be a whole number from 0 to "
-                                + views.kMaxSeed + "."
-                : "The generation must be a whole number from 1 to "
-                  + views.kMaxGeneration + ".");
-    return;
-  }
-  const values = new Map([["seed", String(seed)]]);
-  if (generation !== null) {
-    values.set("generation", String(generation));
-  }
-  location.assign(location.pathname + "?" + views.addressPart(values));
 }
 
 // The list view: the list packed, or its message and the square empty. A
@@ -866,7 +598,7 @@ function showList(problems) {
   let items = view.list;
   let separator = ",";
   if (items === null) {
-    items = storedList(view.listKey);
+    items = forms.storedList(view.listKey);
     separator = "\n";
     if (items === null) {
       problems.push("list: this browser keeps no list " + views.quoted(view.listKey)
@@ -876,11 +608,8 @@ function showList(problems) {
   const refused = items === null ? null : calls.loadList(morvane, items, view.job, separator);
   if (items !== null && refused === null) {
     // The form shows what is packed, ready to be changed and packed again.
-    if (formItems !== items) {
-      setListText(separator === "\n" ? items : items.replaceAll(separator, "\n"));
-      formItems = items;
-    }
-    showPackedList(problems);
+    forms.showListJob(items, separator, view.job);
+    showSheetOf(problems);
     return true;
   }
   if (refused !== null) {
@@ -897,12 +626,8 @@ function showList(problems) {
   return false;
 }
 
-// The form and the sheet shown for the list the module holds packed.
-function showPackedList(problems) {
-  listSide.value = view.job.autoSide ? "auto" : view.job.square ? String(view.job.width) : "";
-  listSheet.value = view.job.square ? "" : view.job.width + "x" + view.job.height;
-  listPadding.value = String(view.job.padding);
-  listSheets.value = view.job.sheets === 0 ? "all" : String(view.job.sheets);
+// The sheet the view asks for of the list the module holds packed.
+function showSheetOf(problems) {
   if (view.sheet > morvane._MorvaneSheets()) {
     problems.push("show must be a sheet from 1 to " + morvane._MorvaneSheets()
                   + ", not " + views.quoted(String(view.sheet)) + "; showing sheet 1.");
@@ -930,7 +655,8 @@ function showAddress(packedJob = null) {
     if (packedJob === null) {
       refused = !showList(problems);
     } else {
-      showPackedList(problems);
+      forms.showListJob(null, null, view.job);
+      showSheetOf(problems);
     }
     if (state() === "stopped") {
       return;
@@ -992,12 +718,8 @@ function run(module) {
   buttons.next.addEventListener("click", function () { arrow(1); });
   speed.addEventListener("input", changeSpeed);
   document.addEventListener("keydown", onKey);
-  document.getElementById("list-form").addEventListener("submit", submitList);
-  document.getElementById("seed-form").addEventListener("submit", submitSeed);
-  document.getElementById("list-images").addEventListener("change", chooseImages);
-  document.getElementById("list-show").addEventListener("click", showListText);
-  document.addEventListener("dragover", function (event) { event.preventDefault(); });
-  document.addEventListener("drop", dropImages);
+  forms.startForms({ morvane: morvane, showPacked: showPacked });
+  startImages();
   window.addEventListener("hashchange", function () { showAddress(); });
   // A window moved to another screen, or zoomed, gets a backing store to match.
   window.addEventListener("resize", function () {
