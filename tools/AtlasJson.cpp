@@ -1,13 +1,23 @@
 #include "AtlasJson.h"
 
-#include <filesystem>
-
 namespace morvane {
 
 namespace {
 
 void AddSize(JsonWriter& json, std::uint32_t width, std::uint32_t height) {
     json.Member("w", width).Member("h", height);
+}
+
+// The last part of `path`, as the engine finds the image beside its data.
+// Taken from the bytes, not through std::filesystem: a Windows path object
+// refuses bytes that are not UTF-8 where a POSIX name may hold them.
+std::string FileNameOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    const std::size_t slash = path.find_last_of('/');
+#endif
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -29,13 +39,11 @@ void AddAtlasJson(JsonWriter& json, const std::vector<AtlasFrame>& frames, const
         json.Close().Close();
     }
     json.Close();
-    const std::u8string file =
-        std::filesystem::path(std::u8string(image.begin(), image.end())).filename().u8string();
     json.Key("meta")
         .OpenObject()
         .Member("app", "morvane-layout")
         .Member("version", version)
-        .Member("image", std::string(file.begin(), file.end()))
+        .Member("image", FileNameOf(image))
         .Member("format", "RGBA8888")
         .Key("size")
         .OpenObject();
