@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #include "StableSort.h"
 
@@ -248,6 +249,207 @@ std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& 
     return sheets;
 }
 
+namespace {
+
+// The next side worth trying after a try that failed. A packing into a
+// square of side T compares free leaves with rectangles, and a leaf's width
+// is either fixed or T less its x (it reaches the right edge), its height
+// fixed or T less its y. Every side below the first at which one of those
+// comparisons turns makes the same comparisons, so the same packing, and
+// fails the same way.
+constexpr std::uint64_t kNoTurn = std::numeric_limits<std::uint64_t>::max();
+
+// The packing's tree replayed from where the rectangles went, keeping what
+// the comparisons need: the free leaves by their corners, and those that
+// reach an edge in walk order, the only ones whose comparisons can turn.
+class TurnFinder {
+public:
+    // Gives up, naming the next side, after `steps` steps: leaves met and
+    // rectangles replayed.
+    TurnFinder(std::uint32_t side, std::uint64_t steps) : side_(side), steps_(steps) {
+        // The end of the list of edge leaves, always there.
+        edges_.push_back(Edge{0, 0, FreePart{}});
+        forward_.push_back(0);
+        AddFree(FreePart{0, 0, side, side, 0}, 0);
+    }
+
+    // The smallest side above this one at which a comparison met so far
+    // turns, or kNoTurn.
+    std::uint64_t Turn() const { return turn_; }
+    // The next side itself: no later comparison can name a sooner one.
+    bool Soonest() const { return turn_ == std::uint64_t{side_} + 1; }
+
+    // `rect` went to (x, y): the free leaves before that one in walk order
+    // could not hold it, the one there could, and was split as
+    // PackNode::Insert splits. False if no free leaf has its corner there.
+    bool Placed(const PackRect& rect);
+    // `rect` found no place: no free leaf could hold it.
+    void Missed(const PackRect& rect) {
+        for (std::uint32_t e = edges_[0].next; e != 0 && !Soonest(); e = edges_[e].next) {
+            NoteFit(edges_[e].part, rect);
+        }
+    }
+
+private:
+    // A free leaf. `edge` is, for one that reaches the right or the bottom
+    // edge, its own place in the list of those; for any other, a place that
+    // leads to the first of them after it in walk order.
+    struct FreePart {
+        std::uint32_t x;
+        std::uint32_t y;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t edge;
+    };
+    struct Edge {
+        std::uint32_t prev;
+        std::uint32_t next;
+        FreePart part;
+    };
+
+    static std::uint64_t Key(std::uint32_t x, std::uint32_t y) {
+        return std::uint64_t{x} << 32 | y;
+    }
+    bool ReachesRight(const FreePart& part) const { return part.x + part.width == side_; }
+    bool ReachesBottom(const FreePart& part) const { return part.y + part.height == side_; }
+    bool OnEdge(const FreePart& part) const { return ReachesRight(part) || ReachesBottom(part); }
+    void Note(std::uint64_t turn) { turn_ = std::min(turn_, turn); }
+    void Step() {
+        if (steps_ == 0) {
+            Note(std::uint64_t{side_} + 1);
+        } else {
+            --steps_;
+        }
+    }
+
+    // A leaf that cannot hold `rect` can from the side at which each side of
+    // it that is too short, and grows with the square, is long enough.
+    void NoteFit(const FreePart& part, const PackRect& rect) {
+        Step();
+        const auto need = [](std::uint32_t has, std::uint32_t wants, bool grows,
+                             std::uint32_t at) {
+            return has >= wants ? 0 : grows ? std::uint64_t{at} + wants : kNoTurn;
+        };
+        Note(std::max(need(part.width, rect.width, ReachesRight(part), part.x),
+                      need(part.height, rect.height, ReachesBottom(part), part.y)));
+    }
+
+    // The place that `edge` stands for now.
+    std::uint32_t Resolve(std::uint32_t edge) {
+        while (forward_[edge] != edge) {
+            forward_[edge] = forward_[forward_[edge]];
+            edge = forward_[edge];
+        }
+        return edge;
+    }
+
+    // Makes `part` free, its edge leaves after it from `after` on; returns
+    // its place in the list, if it has one.
+    std::uint32_t AddFree(FreePart part, std::uint32_t after) {
+        part.edge = after;
+        if (OnEdge(part)) {
+            part.edge = static_cast<std::uint32_t>(edges_.size());
+            const std::uint32_t prev = edges_[after].prev;
+            edges_.push_back(Edge{prev, after, part});
+            forward_.push_back(part.edge);
+            edges_[prev].next = part.edge;
+            edges_[after].prev = part.edge;
+        }
+        parts_.emplace(Key(part.x, part.y), part);
+        return part.edge;
+    }
+
+    std::uint32_t side_;
+    std::uint64_t steps_;
+    std::uint64_t turn_ = kNoTurn;
+    std::vector<Edge> edges_;
+    // Per place in the list, itself while its leaf is free, else the place
+    // that came after the leaf's own parts.
+    std::vector<std::uint32_t> forward_;
+    std::unordered_map<std::uint64_t, FreePart> parts_;
+};
+
+bool TurnFinder::Placed(const PackRect& rect) {
+    const auto found = parts_.find(Key(static_cast<std::uint32_t>(rect.x),
+                                       static_cast<std::uint32_t>(rect.y)));
+    if (found == parts_.end()) {
+        return false;
+    }
+    const FreePart leaf = found->second;
+    parts_.erase(found);
+    Step();
+    const bool onEdge = OnEdge(leaf);
+    const std::uint32_t place = onEdge ? leaf.edge : Resolve(leaf.edge);
+    for (std::uint32_t e = edges_[0].next; e != place && !Soonest(); e = edges_[e].next) {
+        NoteFit(edges_[e].part, rect);
+    }
+    // The splits of PackNode::Insert, and where their comparisons turn: an
+    // equal side that grows is unequal one side on, and the cut's direction
+    // (dw > dh) turns where only one of dw and dh grows.
+    FreePart rests[2];
+    int count = 0;
+    FreePart node = leaf;
+    while (true) {
+        const bool right = ReachesRight(node);
+        const bool bottom = ReachesBottom(node);
+        if ((right && node.width == rect.width) || (bottom && node.height == rect.height)) {
+            Note(std::uint64_t{side_} + 1);
+        }
+        if (node.width == rect.width && node.height == rect.height) {
+            break;
+        }
+        const std::uint32_t dw = node.width - rect.width;
+        const std::uint32_t dh = node.height - rect.height;
+        const bool vertical = dw > dh;
+        if (right && !bottom && !vertical) {
+            Note(std::uint64_t{side_} + (dh - dw) + 1);
+        } else if (bottom && !right && vertical) {
+            Note(std::uint64_t{side_} + (dw - dh));
+        }
+        rests[count++] = FreePart{vertical ? node.x + rect.width : node.x,
+                                  vertical ? node.y : node.y + rect.height,
+                                  vertical ? dw : node.width, vertical ? node.height : dh, 0};
+        node.width = vertical ? rect.width : node.width;
+        node.height = vertical ? node.height : rect.height;
+    }
+    // The later split's rest comes first in walk order; the rests take the
+    // leaf's place, so they are added from the last, each before the edge
+    // leaves after it.
+    std::uint32_t next = onEdge ? edges_[place].next : place;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t edge = AddFree(rests[i], next);
+        if (OnEdge(rests[i])) {
+            next = edge;
+        }
+    }
+    if (onEdge) {
+        edges_[edges_[place].prev].next = edges_[place].next;
+        edges_[edges_[place].next].prev = edges_[place].prev;
+        forward_[place] = next;
+    }
+    return true;
+}
+
+// The smallest side above `side` (an inner side, the padding taken off) at
+// which a packing of `sizes`, sorted, can differ from `tried`, the try that
+// failed at `side`; kNoTurn when none can. Gives up with the next side when
+// the replay costs more steps than a few per rectangle.
+std::uint64_t NextTurn(const PackRectList& sizes, const PackRectList& tried, std::uint32_t side) {
+    TurnFinder finder(side, 8 * std::uint64_t{tried.size()} + 4096);
+    for (std::size_t i = 0; i < tried.size() && !finder.Soonest(); ++i) {
+        if (IsUnplaced(tried[i])) {
+            finder.Missed(sizes[i]);
+            break;
+        }
+        if (!finder.Placed(tried[i])) {
+            return std::uint64_t{side} + 1;
+        }
+    }
+    return finder.Turn();
+}
+
+}  // namespace
+
 SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
                         const std::function<void(std::uint32_t)>& onSide) {
     SideSearch search;
@@ -276,16 +478,34 @@ SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
     // Sorted once; every try's own sort then leaves the order as it is.
     PackRectsSteps(grown, 1, 1, std::size_t{0});
     PackRectList attempt;
-    for (std::uint64_t side = search.lowerBound; side <= kLargestSide; ++side) {
+    std::uint64_t side = search.lowerBound;
+    std::uint64_t unreplayed = 0;
+    std::uint64_t pause = 1;
+    while (side <= kLargestSide) {
         const auto tried = static_cast<std::uint32_t>(side);
         if (onSide) {
             onSide(tried);
         }
         attempt = grown;
-        if (PacksWhole(attempt, tried - padding, tried - padding)) {
+        const std::uint32_t inner = tried - padding;
+        if (PacksWhole(attempt, inner, inner)) {
             search.side = tried;
             return search;
         }
+        // Where a replay names only the next side, the next ones are not
+        // replayed, twice as many each time: a replay costs about a try.
+        std::uint64_t turn = std::uint64_t{inner} + 1;
+        if (unreplayed == 0) {
+            turn = NextTurn(grown, attempt, inner);
+            if (turn == kNoTurn) {
+                break;
+            }
+            unreplayed = turn == std::uint64_t{inner} + 1 ? pause : 0;
+            pause = turn == std::uint64_t{inner} + 1 ? pause * 2 : 1;
+        } else {
+            --unreplayed;
+        }
+        side = turn + padding;
     }
     return search;
 }

@@ -360,6 +360,39 @@ std::uint32_t SmallestByEverySide(const PackRectList& list, std::uint32_t paddin
     return 0;
 }
 
+// Lists of a few rectangles of the shapes that make the side search hard.
+PackRectList ShapedList(std::mt19937& random, int kind) {
+    const std::size_t count = 1 + random() % 14;
+    PackRectList list;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto draw = [&random](std::uint32_t most) {
+            return 1 + static_cast<std::uint32_t>(random() % most);
+        };
+        switch (kind) {
+            case 0:  // small sides
+                list.push_back({draw(12), draw(12), 0, 0});
+                break;
+            case 1: {  // one area, of many shapes
+                static const std::uint32_t kWidths[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15, 18};
+                const std::uint32_t width = kWidths[random() % std::size(kWidths)];
+                list.push_back({width, 360 / width, 0, 0});
+                break;
+            }
+            case 2:  // half tiny, half large
+                list.push_back(i % 2 == 0 ? PackRect{draw(3), draw(3), 0, 0}
+                                          : PackRect{20 + draw(30), 20 + draw(30), 0, 0});
+                break;
+            case 3:  // wide and thin
+                list.push_back({draw(60), draw(3), 0, 0});
+                break;
+            default:  // log-uniform
+                list.push_back({1u << (random() % 7), 1u << (random() % 7), 0, 0});
+                break;
+        }
+    }
+    return list;
+}
+
 TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     // Placing all at 15 but not at 16: a search that halves would miss 15.
     const PackRectList notMonotonic = {{8, 1, 0, 0}, {7, 5, 0, 0}, {5, 7, 0, 0}, {4, 4, 0, 0},
@@ -373,19 +406,59 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     EXPECT_EQ(found.lowerBound, 12u);
 
     std::mt19937 random(17);
-    for (int trial = 0; trial < 300; ++trial) {
-        const PackRectList list = RandomList(random, 1 + random() % 9, 12);
+    int notMonotonicLists = 0;
+    std::size_t tries = 0;
+    std::size_t everySide = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int kind = trial % 5;
+        const PackRectList list = ShapedList(random, kind);
         const std::uint32_t padding = trial % 3 == 0 ? random() % 4 : 0;
-        SCOPED_TRACE(std::to_string(trial) + " padding " + std::to_string(padding));
+        SCOPED_TRACE(std::to_string(trial) + " kind " + std::to_string(kind) + " padding " +
+                     std::to_string(padding));
         std::vector<std::uint32_t> tried;
         const SideSearch search =
             SmallestSide(list, padding, [&tried](std::uint32_t side) { tried.push_back(side); });
-        ASSERT_EQ(search.side, SmallestByEverySide(list, padding, 200));
+        const std::uint32_t side = SmallestByEverySide(list, padding, 600);
+        ASSERT_NE(side, 0u);
+        ASSERT_EQ(search.side, side);
         ASSERT_LE(search.lowerBound, search.side);
-        // Every side from the bound, in order, none skipped.
+        // From the bound up, in order, the last the side found: a side that
+        // is skipped fails as the one tried before it.
         ASSERT_EQ(tried.front(), search.lowerBound);
         ASSERT_EQ(tried.back(), search.side);
-        ASSERT_EQ(tried.size(), search.side - search.lowerBound + 1);
+        ASSERT_TRUE(std::is_sorted(tried.begin(), tried.end()));
+        ASSERT_EQ(std::adjacent_find(tried.begin(), tried.end()), tried.end());
+        tries += tried.size();
+        everySide += search.side - search.lowerBound + 1;
+        for (std::uint32_t larger = side + 1; larger <= side + 40; ++larger) {
+            if (PackOneSheet(list, All(list), SheetShape{larger, larger, padding})
+                    .Figures()
+                    .unplaced != 0) {
+                ++notMonotonicLists;
+                break;
+            }
+        }
+    }
+    // Enough lists where a larger side fails again, and sides skipped.
+    EXPECT_GE(notMonotonicLists, 10);
+    EXPECT_LT(tries, everySide);
+}
+
+TEST(SheetPackingTest, TwoRectanglesOfAnySizeTakeATryOrTwo) {
+    const struct {
+        PackRect rect;
+        std::uint32_t side;
+    } cases[] = {{{1000, 1000, 0, 0}, 2000},
+                 {{100000000, 100000000, 0, 0}, 200000000},
+                 {{1073741823, 1073741823, 0, 0}, 2147483646},
+                 {{1073741823, 3, 0, 0}, 1073741823}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        std::size_t tried = 0;
+        const SideSearch search =
+            SmallestSide(Repeated(c.rect, 2), 0, [&tried](std::uint32_t) { ++tried; });
+        EXPECT_EQ(search.side, c.side);
+        EXPECT_LE(tried, 2u);
     }
 }
 
@@ -407,6 +480,8 @@ TEST(SheetPackingTest, TheLowerBoundAndTheListsNoSideTakes) {
         {"widest stacked", {{kLargestSide, 2, 0, 0}, {kLargestSide, 2, 0, 0}}, 0, kLargestSide,
          kLargestSide},
         {"too large for any", Repeated({kLargestSide, kLargestSide, 0, 0}, 2), 0, 3037000499u, 0},
+        // Side by side they need twice their side, one more than the largest.
+        {"two too wide", Repeated({1073741824, 1073741824, 0, 0}, 2), 0, 1518500250u, 0},
         {"too long once padded", {{kLargestSide, 1, 0, 0}}, 1, std::uint64_t{kLargestSide} + 2, 0},
     };
     for (const auto& c : cases) {
