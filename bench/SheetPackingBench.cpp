@@ -1,0 +1,178 @@
+// Times the jobs beyond one square: SmallestSide (--side auto) on the lists
+// where the packer's side is far above the bound, on real image sizes and on
+// two rectangles of any size; and PackSheets (--sheets all) on a sheet per
+// rectangle, with the memory the sheets hold.
+// Run by hand: build/native/bench/sheet_packing_bench
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RectListText.h"
+#include "SheetPacking.h"
+
+using namespace morvane;
+
+namespace {
+
+std::uint32_t Uniform(std::uint32_t low, std::uint32_t high, std::mt19937& random) {
+    return low + static_cast<std::uint32_t>(random() % (std::uint64_t{high} - low + 1));
+}
+
+// The sizes of bench/image-sizes.txt, one per image, repeated up to `count`
+// (0: as they are).
+PackRectList ImageSizes(std::size_t count) {
+    std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    RectList list;
+    RectListProblems problems;
+    if (!in || !text || !ParseRectList(text.str(), list, problems) || list.rects.empty()) {
+        std::fprintf(stderr, "sheet_packing_bench: cannot read %s\n", MORVANE_IMAGE_SIZES);
+        std::exit(1);
+    }
+    PackRectList sizes;
+    for (std::size_t i = 0; i < (count == 0 ? list.rects.size() : count); ++i) {
+        sizes.push_back(list.rects[i % list.rects.size()]);
+    }
+    return sizes;
+}
+
+struct SideList {
+    const char* name;
+    std::function<PackRectList()> make;
+};
+
+constexpr std::size_t kCount = 10000;
+
+const std::vector<SideList>& SideLists() {
+    static const std::vector<SideList> lists{
+        // One area, 720,720, in each of its 136 shapes with both sides at
+        // most 6,552.
+        {"equal-areas",
+         [] {
+             std::vector<PackRect> shapes;
+             for (std::uint32_t width = 1; width <= 6552; ++width) {
+                 if (720720 % width == 0 && 720720 / width <= 6552) {
+                     shapes.push_back(PackRect{width, 720720 / width, 0, 0});
+                 }
+             }
+             std::mt19937 random(20261226);
+             PackRectList list;
+             for (std::size_t i = 0; i < kCount; ++i) {
+                 list.push_back(shapes[random() % shapes.size()]);
+             }
+             return list;
+         }},
+        {"half-tiny-half-large",
+         [] {
+             std::mt19937 random(20261226);
+             PackRectList list;
+             for (std::size_t i = 0; i < kCount; ++i) {
+                 const bool tiny = i % 2 == 0;
+                 const std::uint32_t width = tiny ? Uniform(1, 4, random) : Uniform(500, 2000, random);
+                 list.push_back(PackRect{
+                     width, tiny ? Uniform(1, 4, random) : Uniform(500, 2000, random), 0, 0});
+             }
+             return list;
+         }},
+        {"log-uniform-1-4096",
+         [] {
+             std::mt19937 random(20261226);
+             std::uniform_real_distribution<double> exponent(0, std::log(4096.0));
+             const auto side = [&] {
+                 return std::min<std::uint32_t>(
+                     4096, static_cast<std::uint32_t>(std::exp(exponent(random))));
+             };
+             PackRectList list;
+             for (std::size_t i = 0; i < kCount; ++i) {
+                 const std::uint32_t width = side();
+                 list.push_back(PackRect{width, side(), 0, 0});
+             }
+             return list;
+         }},
+        {"wide-1-65535",
+         [] {
+             std::mt19937 random(20261226);
+             PackRectList list;
+             for (std::size_t i = 0; i < kCount; ++i) {
+                 const std::uint32_t width = Uniform(1, 65535, random);
+                 list.push_back(PackRect{width, Uniform(1, 3, random), 0, 0});
+             }
+             return list;
+         }},
+        {"image-sizes", [] { return ImageSizes(0); }},
+        {"image-sizes-100000", [] { return ImageSizes(100000); }},
+        {"two-of-100000000", [] { return PackRectList(2, PackRect{100000000, 100000000, 0, 0}); }},
+        {"two-of-1073741823",
+         [] { return PackRectList(2, PackRect{1073741823, 1073741823, 0, 0}); }},
+    };
+    return lists;
+}
+
+void RegisterSideSearches() {
+    for (const SideList& list : SideLists()) {
+        const std::string name = std::string("SmallestSide/") + list.name;
+        benchmark::RegisterBenchmark(name.c_str(), [&list](benchmark::State& state) {
+            const PackRectList rects = list.make();
+            std::size_t tried = 0;
+            SideSearch search;
+            for (auto _ : state) {
+                tried = 0;
+                search = SmallestSide(rects, 0, [&tried](std::uint32_t) { ++tried; });
+                benchmark::DoNotOptimize(search);
+            }
+            state.counters["side"] = search.side;
+            state.counters["bound"] = static_cast<double>(search.lowerBound);
+            state.counters["tried"] = static_cast<double>(tried);
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
+// A sheet per rectangle, and a list of copies four to a sheet.
+void BM_PackSheets(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const bool ones = state.range(1) == 1;
+    const PackRectList list(count, ones ? PackRect{1, 1, 0, 0} : PackRect{32, 32, 0, 0});
+    const SheetShape shape = ones ? SheetShape{1, 1, 0} : SheetShape{64, 64, 0};
+    std::size_t held = 0;
+    std::size_t sheetCount = 0;
+    for (auto _ : state) {
+        const std::vector<PackedSheet> sheets = PackSheets(list, shape, 0);
+        held = 0;
+        for (const PackedSheet& sheet : sheets) {
+            held += sizeof(sheet) + sheet.rects.capacity() * sizeof(PackRect) +
+                    sheet.sizes.capacity() * sizeof(PackRect) +
+                    sheet.source.capacity() * sizeof(std::uint32_t);
+        }
+        sheetCount = sheets.size();
+    }
+    state.counters["sheets"] = static_cast<double>(sheetCount);
+    state.counters["held_bytes"] = static_cast<double>(held);
+}
+BENCHMARK(BM_PackSheets)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({40000, 4})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterSideSearches();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
