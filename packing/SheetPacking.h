@@ -89,12 +89,17 @@ struct SideSearch {
     std::uint32_t side = 0;
 };
 
-// Tries every side from the lower bound up, in order, and stops at the first
-// that places the whole list: packing is not monotonic in the side (a side
-// can place everything where a larger one leaves some out), so no side may
-// be skipped. A side that fails stops at its first misfit (PacksWhole).
-// `onSide`, when given, hears each side as it is tried. Costs one sort and
-// up to one packing per side tried. May throw std::bad_alloc.
+// Goes from the lower bound up, in order, and stops at the first side that
+// places the whole list: packing is not monotonic in the side (a side can
+// place everything where a larger one leaves some out), so only a side that
+// is known to pack as one tried may be skipped. A side that fails stops at
+// its first misfit (PacksWhole), and its packing, replayed, names the next
+// side at which one of its comparisons of a leaf with a rectangle turns:
+// every side before that packs the same. Where a replay names only the next
+// side, the next tries are not replayed, twice as many each time. `onSide`,
+// when given, hears each side as it is tried. Costs one sort and up to one
+// packing per side tried, and a replay of at most a few steps a rectangle
+// for some of them; memory of the list's size. May throw std::bad_alloc.
 SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
                         const std::function<void(std::uint32_t)>& onSide = {});
 

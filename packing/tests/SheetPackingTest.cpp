@@ -362,7 +362,7 @@ std::uint32_t SmallestByEverySide(const PackRectList& list, std::uint32_t paddin
 
 // Lists of a few rectangles of the shapes that make the side search hard.
 PackRectList ShapedList(std::mt19937& random, int kind) {
-    const std::size_t count = 1 + random() % 14;
+    const std::size_t count = 1 + random() % 20;
     PackRectList list;
     for (std::size_t i = 0; i < count; ++i) {
         const auto draw = [&random](std::uint32_t most) {
@@ -384,6 +384,14 @@ PackRectList ShapedList(std::mt19937& random, int kind) {
                 break;
             case 3:  // wide and thin
                 list.push_back({draw(60), draw(3), 0, 0});
+                break;
+            case 4:  // tall and narrow
+                list.push_back({draw(3), draw(60), 0, 0});
+                break;
+            case 5:  // a few, of any shape
+                if (i < 3) {
+                    list.push_back({draw(40), draw(40), 0, 0});
+                }
                 break;
             default:  // log-uniform
                 list.push_back({1u << (random() % 7), 1u << (random() % 7), 0, 0});
@@ -409,8 +417,8 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     int notMonotonicLists = 0;
     std::size_t tries = 0;
     std::size_t everySide = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
-        const int kind = trial % 5;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int kind = trial % 7;
         const PackRectList list = ShapedList(random, kind);
         const std::uint32_t padding = trial % 3 == 0 ? random() % 4 : 0;
         SCOPED_TRACE(std::to_string(trial) + " kind " + std::to_string(kind) + " padding " +
@@ -428,6 +436,23 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
         ASSERT_EQ(tried.back(), search.side);
         ASSERT_TRUE(std::is_sorted(tried.begin(), tried.end()));
         ASSERT_EQ(std::adjacent_find(tried.begin(), tried.end()), tried.end());
+        // Every side skipped packs as the one tried before it, up to its
+        // misfit: the rectangles grown by the padding into the side less it.
+        PackRectList grown = list;
+        for (PackRect& rect : grown) {
+            rect = PackRect{rect.width + padding, rect.height + padding, 0, 0};
+        }
+        for (std::size_t t = 0; t + 1 < tried.size(); ++t) {
+            const auto packed = [&grown, padding](std::uint32_t side) {
+                PackRectList attempt = grown;
+                PacksWhole(attempt, side - padding, side - padding);
+                return attempt;
+            };
+            const PackRectList before = packed(tried[t]);
+            for (std::uint32_t skipped = tried[t] + 1; skipped < tried[t + 1]; ++skipped) {
+                ASSERT_EQ(FindDifference(packed(skipped), before), "") << skipped;
+            }
+        }
         tries += tried.size();
         everySide += search.side - search.lowerBound + 1;
         for (std::uint32_t larger = side + 1; larger <= side + 40; ++larger) {
