@@ -279,8 +279,8 @@ public:
     // The next side itself: no later comparison can name a sooner one.
     bool Soonest() const { return turn_ == std::uint64_t{side_} + 1; }
 
-    // `rect` went to (x, y): the free leaves before that one in walk order
-    // could not hold it, the one there could, and was split as
+    // `rect` went to its x and y: the free leaves before that one in walk
+    // order could not hold it, the one there could, and was split as
     // PackNode::Insert splits. False if no free leaf has its corner there.
     bool Placed(const PackRect& rect);
     // `rect` found no place: no free leaf could hold it.
