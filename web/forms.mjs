@@ -22,6 +22,8 @@ export let page = null;
 // The list's items as the address or the storage held them when the box
 // was last given them: the box keeps what was typed while they are the same.
 let formItems = null;
+// A list too long to be shown, kept for the box ({items, separator}).
+let unshown = null;
 
 export function startForms(given) {
   page = given;
@@ -34,7 +36,7 @@ export function startForms(given) {
 // `items` parted by `separator`, packed as `job`.
 export function showListJob(items, separator, job) {
   if (items !== null && formItems !== items) {
-    setListText(separator === "\n" ? items : items.replaceAll(separator, "\n"));
+    setListText(items, separator);
     formItems = items;
   }
   listSide.value = job.autoSide ? "auto" : job.square ? String(job.width) : "";
@@ -58,13 +60,15 @@ export function formProblem(text, items = []) {
   }
 }
 
-// Puts `text` in the list's box, and keeps the box out of the page's
-// layout while it holds more than views.kLongestListShown lines: laying
-// out 100,000 lines takes a browser a second.
-export function setListText(text) {
-  listText.value = text;
-  const lines = views.lineCount(text);
+// Puts `items`, parted by `separator`, in the list's box, one a line. A
+// list of more than views.kLongestListShown lines waits unshown, out of the
+// page's layout and out of the box until it is asked for: laying out
+// 100,000 lines takes a browser a second, and putting them in the box 30 ms.
+export function setListText(items, separator = "\n") {
+  const lines = views.lineCount(items, separator);
   const hidden = lines > views.kLongestListShown;
+  unshown = hidden ? { items: items, separator: separator } : null;
+  listText.value = hidden ? "" : boxText(items, separator);
   listText.hidden = hidden;
   listHidden.hidden = !hidden;
   if (hidden) {
@@ -73,9 +77,22 @@ export function setListText(text) {
   }
 }
 
+function boxText(items, separator) {
+  return separator === "\n" ? items : items.replaceAll(separator, "\n");
+}
+
 export function showListText() {
+  if (unshown !== null) {
+    listText.value = boxText(unshown.items, unshown.separator);
+    unshown = null;
+  }
   listText.hidden = false;
   listHidden.hidden = true;
+}
+
+// What the list's box holds, shown or not.
+function listValue() {
+  return unshown === null ? listText.value : boxText(unshown.items, unshown.separator);
 }
 
 // Keeps `items` in the page's storage and makes room by dropping the oldest
@@ -138,14 +155,14 @@ function submitList(event) {
   if (job === null) {
     return;
   }
-  const refused = calls.loadList(page.morvane, listText.value, job, "\n");
+  const refused = calls.loadList(page.morvane, listValue(), job, "\n");
   if (refused !== null) {
     formProblem("The list was not packed:",
                 views.listProblemsText(refused.problems, refused.total));
     const first = refused.problems[0];
     if (first.line > 0) {
-      const span = views.lineSpan(listText.value, first.line);
       showListText();
+      const span = views.lineSpan(listText.value, first.line);
       listText.focus();
       listText.setSelectionRange(span.start, span.end);
     }

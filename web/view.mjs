@@ -349,12 +349,13 @@ export function byteOrder(a, b) {
   return Math.sign(first.length - second.length);
 }
 
-// The lines of `text`, as a text box shows them: one more than its
-// newlines, none counted for the newline that ends the last.
-export function lineCount(text) {
+// The lines of `text` whose items are parted by `separator`, one a line
+// as a text box shows them: one more than its separators, none counted
+// for a separator that ends the last.
+export function lineCount(text, separator = "\n") {
   let lines = 0;
-  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+  for (let at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, at + 1)) {
     ++lines;
   }
-  return text === "" || text.endsWith("\n") ? lines : lines + 1;
+  return text === "" || text.endsWith(separator) ? lines : lines + 1;
 }

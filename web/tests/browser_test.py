@@ -580,14 +580,22 @@ class LongListTest(PageCase):
         # take the browser a second, until it is asked for.
         box = "const box = document.getElementById('list-text');"
         items = urllib.parse.unquote(shown["hash"][len("#rects="):].split("&")[0])
-        self.assertEqual(BROWSER.run(box + "return [box.hidden, box.value];"),
-                         [True, items.replace(",", "\n")])
+        self.assertEqual(BROWSER.run(box + "return [box.hidden, box.value];"), [True, ""])
         self.assertIn("{:,} lines".format(items.count(",") + 1),
                       BROWSER.run("return document.getElementById('list-hidden').textContent;"))
         BROWSER.run("document.getElementById('list-show').click();")
         self.assertEqual(BROWSER.run(box + "return [box.hidden, box.offsetHeight > 0,"
-                                     "document.getElementById('list-hidden').hidden];"),
-                         [False, True, True])
+                                     "document.getElementById('list-hidden').hidden, box.value];"),
+                         [False, True, True, items.replace(",", "\n")])
+        # What waited unshown is what the form packs again.
+        BROWSER.driver.refresh()
+        wait_for(lambda page: page["state"] == "fixed", "the list reloaded again", seconds=60)
+        BROWSER.run("document.getElementById('list-side').value = '1024';"
+                    "document.querySelector('#list-form button[type=submit]').click();")
+        packed = wait_for(lambda page: page["width"] == 1024, "the list packed again", seconds=60)
+        native = native_view("--input", list_file(",".join(lines)), "--side", "1024")
+        for figure in ("placed", "unplaced", "covered"):
+            self.assertEqual(packed[figure], native[figure], figure)
 
 
 def png_size(path):

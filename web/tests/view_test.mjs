@@ -269,4 +269,7 @@ test("a text's lines are counted as its box shows them", () => {
                                ["a\r\nb\r\n", 2]]) {
     assert.equal(views.lineCount(text), lines, JSON.stringify(text));
   }
+  // An address's items, one a line.
+  assert.equal(views.lineCount("1x1,2x2 b,3x3", ","), 3);
+  assert.equal(views.lineCount("1x1", ","), 1);
 });
