@@ -4,6 +4,7 @@
 import * as forms from "./forms.mjs";
 import { startImages } from "./images.mjs";
 import * as calls from "./module.mjs";
+import * as play from "./play.mjs";
 import * as views from "./view.mjs";
 
 // The program's timer period.
@@ -33,17 +34,12 @@ let morvane = null;
 let view = null;
 let inFragment = false;
 let timer = null;
-// A play under way: how many frames it has, their speed, when it started
-// and the state it ends in; `held` while paused.
-let unfolding = null;
-// Whether the visitor chose a speed, which then holds for every play.
-let speedChosen = false;
 // The canvas pixels of the last paint, read in place from the module.
 let image = null;
 
 function fail(problem) {
   stopTimer();
-  unfolding = null;
+  play.stop();
   message.textContent = "Morvane stopped: " + problem;
   figures.textContent = "Stopped.";
   setState("stopped");
@@ -225,11 +221,10 @@ function togglePause() {
     setState("live");
     announce("Resumed.");
   } else if (current === "playing") {
-    unfolding.held = true;
-    setState("held");
+    play.hold();
     announce("Paused; \u2190 and \u2192 step one rectangle.");
   } else if (current === "held") {
-    resumeUnfolding();
+    play.resume();
     announce("Playing.");
   }
 }
@@ -286,9 +281,9 @@ function toggleOutlines() {
     return;
   }
   view.outlines = !view.outlines;
-  setModuleView(unfolding === null ? stepOf(view) : Number(canvas.dataset.step));
+  setModuleView(play.playing() ? Number(canvas.dataset.step) : stepOf(view));
   rewriteAddress({ leaves: view.outlines ? "1" : null });
-  if ((unfolding === null || unfolding.held) && paint()) {
+  if (!play.moving() && paint()) {
     updateControls();
     announce(view.outlines ? "Outlines on." : "Outlines off.");
   }
@@ -301,7 +296,7 @@ function toggleBorders() {
   view.borders = !view.borders;
   morvane._MorvaneSetBorders(view.borders ? 1 : 0);
   rewriteAddress({ borders: view.borders ? "1" : null });
-  if ((unfolding === null || unfolding.held) && paint()) {
+  if (!play.moving() && paint()) {
     updateControls();
     announce(view.borders ? "Borders on." : "Borders off.");
   }
@@ -316,95 +311,6 @@ function setModuleView(step) {
 
 function stepOf(shown) {
   return shown.step === null ? views.kAllSteps : shown.step;
-}
-
-// The tool's GIF's pace for the packing shown.
-function defaultSpeed() {
-  return Math.max(1, morvane._MorvaneUnfoldSpeed());
-}
-
-function playSpeed() {
-  return views.wholeNumber(speed.value, 1, views.kFastestSpeed);
-}
-
-// Plays the current packing from its first placement to its last, one
-// placement a frame at the speed asked for, then holds it; the live view
-// stays paused there. Rectangles that were not placed add no frame.
-function startUnfolding() {
-  const current = state();
-  if (current === "stopped" || current === "refused") {
-    return;
-  }
-  stopTimer();
-  if (playSpeed() === null) {
-    speed.value = String(defaultSpeed());
-  }
-  const after = current === "fixed" ? "fixed"
-              : current === "playing" || current === "held" ? unfolding.after : "paused";
-  unfolding = { frames: morvane._MorvanePlacements(), start: performance.now(),
-                after: after, held: false, shown: 0 };
-  notice.textContent = "";
-  setState("playing");
-  announce("Playing the packing.");
-  // The first frame at once, so that what is shown is always the play's.
-  unfold(performance.now());
-}
-
-function resumeUnfolding() {
-  // On from the step shown, which the arrows may have moved.
-  const frame = Math.max(1, morvane._MorvanePlaced());
-  unfolding.held = false;
-  unfolding.start = views.startFor(performance.now(), frame, playSpeed() || 1);
-  unfolding.shown = 0;
-  setState("playing");
-  unfold(performance.now());
-}
-
-function unfold(now) {
-  if (unfolding === null || unfolding.held) {
-    return;
-  }
-  if (unfolding.frames === 0) {
-    finishUnfolding();
-    return;
-  }
-  const frame = views.framesShown(now - unfolding.start, playSpeed() || 1, unfolding.frames);
-  if (frame !== unfolding.shown) {
-    unfolding.shown = frame;
-    setModuleView(morvane._MorvanePlacementStep(frame));
-    if (!paint()) {
-      return;
-    }
-  }
-  if (frame < unfolding.frames) {
-    requestAnimationFrame(unfold);
-  } else {
-    finishUnfolding();
-  }
-}
-
-function finishUnfolding() {
-  const after = unfolding.after;
-  unfolding = null;
-  // What was played stays: the whole packing.
-  view.step = null;
-  setModuleView(views.kAllSteps);
-  rewriteAddress({ step: null });
-  if (paint()) {
-    setState(after);
-    announce("Played.");
-  }
-}
-
-function changeSpeed() {
-  const perSecond = playSpeed();
-  if (perSecond === null) {
-    return;
-  }
-  speedChosen = true;
-  if (unfolding !== null && !unfolding.held) {
-    unfolding.start = views.startFor(performance.now(), Math.max(unfolding.shown, 1), perSecond);
-  }
 }
 
 // Hands `blob` to the browser as a file called `name`.
@@ -539,7 +445,7 @@ function showMisfits() {
 
 function showSheet() {
   const sheet = views.wholeNumber(sheetShown.value, 1, morvane._MorvaneSheets());
-  if (sheet === null || view.kind !== "list" || unfolding !== null) {
+  if (sheet === null || view.kind !== "list" || play.playing()) {
     return;
   }
   view.sheet = sheet;
@@ -570,8 +476,8 @@ function onKey(event) {
     " ": togglePause,
     ArrowLeft: function () { arrow(-1); },
     ArrowRight: function () { arrow(1); },
-    p: startUnfolding,
-    P: startUnfolding,
+    p: play.start,
+    P: play.start,
     o: toggleOutlines,
     O: toggleOutlines,
     b: toggleBorders,
@@ -642,7 +548,7 @@ function showSheetOf(problems) {
 // module has just packed so, which the address may not hold.
 function showAddress(packedJob = null) {
   stopTimer();
-  unfolding = null;
+  play.stop();
   const problems = [];
   const address = views.addressParameters(location.search, location.hash);
   inFragment = address.inFragment;
@@ -677,9 +583,7 @@ function showAddress(packedJob = null) {
   if (!paint()) {
     return;
   }
-  if (!speedChosen) {
-    speed.value = String(defaultSpeed());
-  }
+  play.showDefaultSpeed();
   showMisfits();
   if (refused) {
     document.getElementById("atlas-view").hidden = true;
@@ -706,7 +610,7 @@ function showAddress(packedJob = null) {
 function run(module) {
   morvane = module;
   views.useRules(calls.rules(morvane));
-  for (const [name, action] of [["pause", togglePause], ["play", startUnfolding],
+  for (const [name, action] of [["pause", togglePause], ["play", play.start],
                                 ["outlines", toggleOutlines], ["borders", toggleBorders]]) {
     buttons[name].addEventListener("click", action);
   }
@@ -716,9 +620,15 @@ function run(module) {
   sheetShown.addEventListener("change", showSheet);
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });
-  speed.addEventListener("input", changeSpeed);
   document.addEventListener("keydown", onKey);
   forms.startForms({ morvane: morvane, showPacked: showPacked });
+  play.startPlay({ morvane: morvane, state: state, setState: setState, paint: paint,
+                   setModuleView: setModuleView, announce: announce, stopTimer: stopTimer,
+                   played: function () {
+                     // What was played stays: the whole packing.
+                     view.step = null;
+                     rewriteAddress({ step: null });
+                   } });
   startImages();
   window.addEventListener("hashchange", function () { showAddress(); });
   // A window moved to another screen, or zoomed, gets a backing store to match.
