@@ -73,7 +73,7 @@ export function setListText(items, separator = "\n") {
   listHidden.hidden = !hidden;
   if (hidden) {
     document.getElementById("list-hidden-text").textContent =
-      "The list, " + lines.toLocaleString("en") + " lines, is kept here unshown.";
+      "The list, " + views.grouped(lines) + " lines, is kept here unshown.";
   }
 }
 

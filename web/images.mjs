@@ -38,7 +38,7 @@ async function folderFiles(entry, prefix, found) {
 // list of their sizes and names itself. Every file it cannot read is named
 // once, with why.
 async function packImages(images) {
-  formProblem("Reading " + images.length.toLocaleString("en") + " images\u2026");
+  formProblem("Reading " + views.grouped(images.length) + " images\u2026");
   const job = formJob();
   if (job === null) {
     return;

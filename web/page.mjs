@@ -433,7 +433,7 @@ function showMisfits() {
   }
   const count = found.count;
   misfits.textContent = count === 1 ? "Not placed on any sheet:"
-                      : count.toLocaleString("en") + " rectangles not placed on any sheet:";
+                      : views.grouped(count) + " rectangles not placed on any sheet:";
   const list = document.createElement("ul");
   for (const text of views.misfitsText(found.first, views.kShownMisfits, count)) {
     const item = document.createElement("li");

@@ -39,6 +39,13 @@ export const kLongestAddress = 2000000;
 // The most rectangles a second the speed control offers.
 export const kFastestSpeed = 100000;
 
+// `count` with a comma between each group of three digits, as English
+// writes it; what toLocaleString("en") gives, without the 10 ms its first
+// call takes to load the locale's data.
+export function grouped(count) {
+  return String(count).replace(/\B(?=(\d{3})+$)/g, ",");
+}
+
 export function decoded(text) {
   try {
     return decodeURIComponent(text);
@@ -93,7 +100,7 @@ export function quoted(text) {
     return "\u201c" + text + "\u201d";
   }
   return "\u201c" + characters.slice(0, kQuotedChars).join("") + "\u2026\u201d ("
-       + characters.length.toLocaleString("en") + " characters)";
+       + grouped(characters.length) + " characters)";
 }
 
 // `text` as a whole number from `lowest` to `highest`, as the tool reads
@@ -258,7 +265,7 @@ export function listProblemsText(problems, total) {
     (problem) => "line " + problem.line + ": " + problem.problem);
   const more = total - lines.length;
   if (more > 0) {
-    lines.push("and " + more.toLocaleString("en") + " more bad "
+    lines.push("and " + grouped(more) + " more bad "
                + (more === 1 ? "line" : "lines") + ".");
   }
   return lines;
@@ -330,7 +337,7 @@ export function misfitsText(misfits, most = kShownMisfits, total = misfits.lengt
     + misfit.width + " \u00d7 " + misfit.height);
   const shown = Math.min(misfits.length, most);
   if (total > shown) {
-    lines.push("and " + (total - shown).toLocaleString("en") + " more.");
+    lines.push("and " + grouped(total - shown) + " more.");
   }
   return lines;
 }

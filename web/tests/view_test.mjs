@@ -273,3 +273,9 @@ test("a text's lines are counted as its box shows them", () => {
   assert.equal(views.lineCount("1x1,2x2 b,3x3", ","), 3);
   assert.equal(views.lineCount("1x1", ","), 1);
 });
+
+test("counts are grouped in threes as English writes them", () => {
+  for (const count of [0, 7, 999, 1000, 99999, 100000, 1234567, 4294967295]) {
+    assert.equal(views.grouped(count), count.toLocaleString("en"), String(count));
+  }
+});
