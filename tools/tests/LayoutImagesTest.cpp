@@ -7,12 +7,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -224,6 +228,91 @@ TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
     }
     EXPECT_EQ(seen.size(), 5u);
 }
+
+#ifndef _WIN32
+// Whether this process has `path` open other than as descriptor `except`.
+bool ReadersOpen(const std::string& path, int except) {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code gone;
+        if (fd.path().filename() != std::to_string(except) &&
+            fs::read_symlink(fd.path(), gone) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An image that changes between its two reads (its size, then its pixels)
+// is found on the second sheet, when the first is written: every old
+// atlas stays as it was. The image is a FIFO that gives one picture to the
+// first read and another to the second.
+TEST_F(LayoutImages, AnImageThatChangesOnALaterSheetLeavesEveryOldAtlas) {
+    const std::string first = Source("first.png", TestImageFormat::Png, 10, 10, 1);
+    Source("before.png", TestImageFormat::Png, 10, 10, 2);
+    Source("after.png", TestImageFormat::Png, 12, 12, 3);
+    const std::string changing = PathOf("changing.png");
+    ASSERT_EQ(mkfifo(changing.c_str(), 0600), 0);
+    for (const char* atlas : {"atlas.png", "atlas-2.png"}) {
+        std::ofstream(PathOf(atlas)) << "old";
+    }
+    // A write end opens without waiting only while a reader has the FIFO.
+    const auto openWithReader = [&] {
+        return open(changing.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    };
+    std::thread feeder([&] {
+        for (const char* name : {"before.png", "after.png"}) {
+            std::ifstream in(PathOf(name), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+            // Up to 10 seconds for each wait, so that a run that reads the
+            // image once cannot hang the test.
+            int fd = -1;
+            for (int tries = 0; fd < 0 && tries < 10000; ++tries) {
+                fd = openWithReader();
+                if (fd < 0) {
+                    usleep(1000);
+                }
+            }
+            if (fd < 0) {
+                return;
+            }
+            fcntl(fd, F_SETFL, 0);
+            const bool whole =
+                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            // The reader's descriptor (this process's) is there once its
+            // open has returned, and gone once it has read to the end: only
+            // then may the next write end meet the next reader alone.
+            for (int tries = 0; !ReadersOpen(changing, fd) && tries < 10000; ++tries) {
+                usleep(1000);
+            }
+            close(fd);
+            for (int tries = 0; ReadersOpen(changing, -1) && tries < 10000; ++tries) {
+                usleep(1000);
+            }
+            if (!whole) {
+                return;
+            }
+        }
+    });
+    const Result result = RunLayout({"--images", first, changing, "--sheet", "10x10", "--sheets",
+                                     "all", "--atlas", PathOf("atlas.png")});
+    feeder.join();
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("it is 12x12 now, not the 10x10 it was"), std::string::npos)
+        << result.err;
+    for (const char* atlas : {"atlas.png", "atlas-2.png"}) {
+        std::ifstream in(PathOf(atlas));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old") << atlas;
+    }
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"after.png", "atlas-2.png", "atlas.png", "before.png",
+                                           "changing.png", "first.png"}));
+}
+#endif
 
 TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     Source("a/x.png", TestImageFormat::Png, 8, 8, 1);
