@@ -459,12 +459,18 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
 }
 
 // The rules the page follows as the tool does, for its messages and its
-// controls: the largest side it shows, the highest generation and seed,
+// controls: the largest side it shows and the side by default, the highest
+// generation and seed,
 // the most sheets (one per rectangle of the longest list), how many bad
 // lines a refusal names, the step that stands for every rectangle, and
 // what MorvaneListItems and the other item calls give instead of a length.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxPageSide() {
     return kMaxPageSide;
+}
+
+// The square a list is packed into when no side is given, as the tool's.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneDefaultSide() {
+    return kSquareSide;
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxGeneration() {

@@ -41,12 +41,14 @@ function itemsFailed(morvane, length) {
 }
 
 // The rules the page follows as the tool does, from the module: the limits,
-// the shown counts, and the syntax of numbers and sizes. `wholeNumber(text,
+// the side by default, the shown counts, and the syntax of numbers and
+// sizes. `wholeNumber(text,
 // least, most)` gives the number or null; `size(text, most)` gives
 // {width, height} or null.
 export function rules(morvane) {
   return {
     maxSide: morvane._MorvaneMaxPageSide(),
+    defaultSide: morvane._MorvaneDefaultSide(),
     maxGeneration: morvane._MorvaneMaxGeneration(),
     maxSeed: morvane._MorvaneLargestSeed() >>> 0,
     maxSheets: morvane._MorvaneMaxSheets(),

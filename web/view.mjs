@@ -4,12 +4,14 @@
 // useRules before anything else is asked.
 
 // The highest generation; the highest seed (every 32-bit state of the
-// random source is a seed of its own); the largest side the page shows;
+// random source is a seed of its own); the largest side the page shows and
+// the side of a list's square by default;
 // the most sheets; MorvaneSetView's "every rectangle"; how many bad lines a
 // list's message lists. All the module's.
 export let kMaxGeneration = 0;
 export let kMaxSeed = 0;
 export let kMaxSide = 0;
+export let kDefaultSide = 0;
 export let kMaxSheets = 0;
 export let kAllSteps = 0;
 export let kListedProblems = 0;
@@ -20,12 +22,12 @@ export function useRules(given) {
   kMaxGeneration = given.maxGeneration;
   kMaxSeed = given.maxSeed;
   kMaxSide = given.maxSide;
+  kDefaultSide = given.defaultSide;
   kMaxSheets = given.maxSheets;
   kAllSteps = given.allSteps;
   kListedProblems = given.shownProblems;
 }
 
-export const kDefaultSide = 512;
 // How much of a bad value a message quotes.
 export const kQuotedChars = 40;
 // The most lines the list's box shows at once; a longer list waits there

@@ -113,6 +113,7 @@ test("numbers and sizes follow the tool's syntax", () => {
                               ["4097x1", null], ["64", null], ["x40", null], ["1x2x3", null]]) {
     assert.deepEqual(rules.size(text, 4096), size, text);
   }
-  assert.deepEqual([rules.maxSide, rules.maxSeed, rules.maxGeneration, rules.maxSheets],
-                   [4096, 4294967295, 100000, 100000]);
+  assert.deepEqual([rules.maxSide, rules.defaultSide, rules.maxSeed, rules.maxGeneration,
+                    rules.maxSheets],
+                   [4096, 512, 4294967295, 100000, 100000]);
 });
