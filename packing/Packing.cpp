@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t kRadixSorted = 1024;
 
 // The packing of PackRectsSteps, up to `steps`, or up to the first
-// rectangle that finds no place when `untilMisfit`. Returns whether every
-// rectangle tried was placed.
+// rectangle that finds no place when `untilMisfit`, with rotation when
+// `turned` is given. Returns whether every rectangle tried was placed.
 bool PackSheet(PackRectList& list, std::uint32_t width, std::uint32_t height, std::size_t steps,
-               std::vector<PackRect>* freeLeaves, bool untilMisfit) {
+               std::vector<PackRect>* freeLeaves, bool untilMisfit, TurnedFlags* turned) {
     // Stable, so equal areas keep their list order: the layout then depends
     // on these sources alone, whatever sort a standard library would choose.
     StableSortByKeyDescending<kRadixSorted>(list.begin(), list.end(),
@@ -35,18 +35,39 @@ bool PackSheet(PackRectList& list, std::uint32_t width, std::uint32_t height, st
     FreeLeafIndex index(root);
     // Over the whole list, so the first `steps` meet the same tree as in a
     // full packing; the promise holds for any prefix.
-    index.SetSmallestInsert(list);
+    if (turned == nullptr) {
+        index.SetSmallestInsert(list);
+    } else {
+        // The promise and the summaries' sizes must cover the turned ones.
+        PackRectList bothWays = list;
+        for (const PackRect& rect : list) {
+            if (rect.width != rect.height) {
+                bothWays.push_back(PackRect{rect.height, rect.width, 0, 0});
+            }
+        }
+        index.SetSmallestInsert(bothWays);
+        turned->assign(list.size(), false);
+    }
     const std::size_t tried = std::min(steps, list.size());
     bool placedAll = true;
     for (std::size_t i = 0; i < tried; ++i) {
+        if (root.Insert(list[i])) {
+            continue;
+        }
+        if (turned != nullptr && list[i].width != list[i].height) {
+            PackRect across{list[i].height, list[i].width, list[i].x, list[i].y};
+            if (root.Insert(across)) {
+                list[i] = across;
+                (*turned)[i] = true;
+                continue;
+            }
+        }
         // No free leaf holds it (an empty rectangle, covering no pixel, is
         // never given one): it stays unplaced.
-        if (!root.Insert(list[i])) {
-            list[i] = kUnplacedRect;
-            placedAll = false;
-            if (untilMisfit) {
-                break;
-            }
+        list[i] = kUnplacedRect;
+        placedAll = false;
+        if (untilMisfit) {
+            break;
         }
     }
     if (freeLeaves != nullptr) {
@@ -66,7 +87,7 @@ void PackRects(PackRectList& list, std::uint32_t side) {
 }
 
 void PackRects(PackRectList& list, std::uint32_t width, std::uint32_t height) {
-    PackSheet(list, width, height, list.size(), nullptr, false);
+    PackSheet(list, width, height, list.size(), nullptr, false, nullptr);
 }
 
 void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
@@ -76,11 +97,27 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
 
 void PackRectsSteps(PackRectList& list, std::uint32_t width, std::uint32_t height,
                     std::size_t steps, std::vector<PackRect>* freeLeaves) {
-    PackSheet(list, width, height, steps, freeLeaves, false);
+    PackSheet(list, width, height, steps, freeLeaves, false, nullptr);
 }
 
 bool PacksWhole(PackRectList& list, std::uint32_t width, std::uint32_t height) {
-    return PackSheet(list, width, height, list.size(), nullptr, true);
+    return PackSheet(list, width, height, list.size(), nullptr, true, nullptr);
+}
+
+void PackRectsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                       TurnedFlags& turned) {
+    PackSheet(list, width, height, list.size(), nullptr, false, &turned);
+}
+
+void PackRectsStepsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                            std::size_t steps, TurnedFlags& turned,
+                            std::vector<PackRect>* freeLeaves) {
+    PackSheet(list, width, height, steps, freeLeaves, false, &turned);
+}
+
+bool PacksWholeRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                        TurnedFlags& turned) {
+    return PackSheet(list, width, height, list.size(), nullptr, true, &turned);
 }
 
 namespace {

@@ -59,6 +59,24 @@ void PackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
 void PackRectsSteps(PackRectList& list, std::uint32_t width, std::uint32_t height,
                     std::size_t steps, std::vector<PackRect>* freeLeaves = nullptr);
 
+// Per rectangle of a packed list, in the list's order, whether it was placed
+// turned by 90 degrees.
+using TurnedFlags = std::vector<bool>;
+
+// The packings above with rotation: in the same area order, a rectangle
+// that no free leaf takes upright is tried again turned by 90 degrees, its
+// width and height swapped, before it is marked unplaced; a square is never
+// turned. One placed turned stands in the list as placed, its sides
+// swapped, and its flag in `turned` (resized to the list's length) is set;
+// every other flag is clear. The free-leaf index is told of both ways of
+// every rectangle, from a copy of the list's sizes. Costs one more search
+// for each rectangle that does not fit upright.
+void PackRectsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                       TurnedFlags& turned);
+void PackRectsStepsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                            std::size_t steps, TurnedFlags& turned,
+                            std::vector<PackRect>* freeLeaves = nullptr);
+
 // Whether PackRects(list, width, height) places every rectangle, found with
 // the same tree but stopping at the first rectangle that finds no place:
 // true with `list` as PackRects leaves it; false with the rectangles up to
@@ -66,6 +84,9 @@ void PackRectsSteps(PackRectList& list, std::uint32_t width, std::uint32_t heigh
 // others untried, in sorted order. Costs the sort and the inserts up to the
 // first misfit.
 bool PacksWhole(PackRectList& list, std::uint32_t width, std::uint32_t height);
+// The same for PackRectsRotating.
+bool PacksWholeRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                        TurnedFlags& turned);
 
 // What FillRandomRects draws from the RandomSource, whatever the packing does
 // with the rectangles.

@@ -112,6 +112,29 @@ void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t
     }
 }
 
+void ReferencePackRectsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                                std::vector<bool>& turned, std::size_t steps,
+                                std::vector<PackRect>* freeLeaves) {
+    std::stable_sort(list.begin(), list.end(), LargerArea);
+    std::vector<Node> nodes{{std::min(width, kLargestSide), std::min(height, kLargestSide), 0, 0}};
+    turned.assign(list.size(), false);
+    for (std::size_t i = 0; i < list.size() && i < steps; ++i) {
+        if (Insert(nodes, list[i])) {
+            continue;
+        }
+        PackRect across{list[i].height, list[i].width, 0, 0};
+        if (across.width != across.height && Insert(nodes, across)) {
+            list[i] = across;
+            turned[i] = true;
+        } else {
+            list[i] = kUnplacedRect;
+        }
+    }
+    if (freeLeaves != nullptr) {
+        CollectFreeLeaves(nodes, *freeLeaves);
+    }
+}
+
 void ForEachReferenceStep(
     const PackRectList& unpacked, std::uint32_t side,
     const std::function<void(std::size_t, const PackRectList&, const std::vector<PackRect>&)>&

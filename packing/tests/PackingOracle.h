@@ -27,6 +27,13 @@ void ReferencePackRects(PackRectList& list, std::uint32_t side);
 void ReferencePackRectsSteps(PackRectList& list, std::uint32_t side, std::size_t steps,
                              std::vector<PackRect>* freeLeaves);
 
+// The walk into a width x height sheet with rotation, as PackRectsRotating
+// states it: each rectangle of the first `steps` tried upright, then, unless
+// it is a square, turned; `turned` gets a flag per rectangle.
+void ReferencePackRectsRotating(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                                std::vector<bool>& turned, std::size_t steps = SIZE_MAX,
+                                std::vector<PackRect>* freeLeaves = nullptr);
+
 // The same walk over the whole list in one pass, calling `visit(steps,
 // list, freeLeaves)` before the first rectangle is tried and after each one,
 // with what ReferencePackRectsSteps would give for that many steps: every
