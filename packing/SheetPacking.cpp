@@ -26,11 +26,22 @@ PackRect Grown(const PackRect& rect, std::uint32_t padding) {
     return PackRect{grow(rect.width), grow(rect.height), rect.x, rect.y};
 }
 
-// The part of a side that grown rectangles are packed into; 0 when the
-// padding leaves nothing.
-std::uint32_t Inner(std::uint32_t side, std::uint32_t padding) {
-    side = std::min(side, kLargestSide);
-    return side > padding ? side - padding : 0;
+// What a sheet grows each side of a rectangle by: the padding and the
+// extrusion on both sides.
+std::uint32_t Growth(const SheetShape& shape) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        std::uint64_t{shape.padding} + 2 * std::uint64_t{shape.extrude},
+        std::numeric_limits<std::uint32_t>::max()));
+}
+
+// The part of a side that grown areas are packed into, as SheetShape states
+// it; 0 when the edges leave nothing.
+std::uint32_t Inner(std::uint32_t side, const SheetShape& shape) {
+    const std::int64_t edge = shape.Edge();
+    const std::int64_t inner = std::int64_t{std::min(side, kLargestSide)} + shape.padding - 2 * edge;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(std::min(inner, std::int64_t{kLargestSide} - edge), 0,
+                                 kLargestSide));
 }
 
 // The smallest r with r * r >= value.
@@ -47,10 +58,10 @@ std::uint64_t CeilSqrt(std::uint64_t value) {
 
 // Sorts indices into `list` in the packer's order of their grown sizes,
 // with the packer's own sort, which allocates nothing.
-void SortAsPacked(const PackRectList& list, std::uint32_t padding,
+void SortAsPacked(const PackRectList& list, std::uint32_t growth,
                   std::vector<std::uint32_t>& indices) {
-    StableSort(indices.begin(), indices.end(), [&list, padding](std::uint32_t a, std::uint32_t b) {
-        return Area(Grown(list[a], padding)) > Area(Grown(list[b], padding));
+    StableSort(indices.begin(), indices.end(), [&list, growth](std::uint32_t a, std::uint32_t b) {
+        return Area(Grown(list[a], growth)) > Area(Grown(list[b], growth));
     });
 }
 
@@ -67,43 +78,49 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
     PackedSheet sheet;
     sheet.shape = shape;
     sheet.hasLeaves = leaves;
-    const std::uint32_t padding = shape.padding;
+    const std::uint32_t growth = Growth(shape);
     // The packer's own order: a stable sort is one permutation for given
     // keys, so sorting the indices by the same key tells where each
     // rectangle goes, and the packer's sort then leaves the list as it is.
     sheet.source = which;
-    SortAsPacked(list, padding, sheet.source);
+    SortAsPacked(list, growth, sheet.source);
     sheet.rects.reserve(which.size());
     sheet.sizes.reserve(which.size());
     for (const std::uint32_t index : sheet.source) {
-        sheet.rects.push_back(Grown(list[index], padding));
+        sheet.rects.push_back(Grown(list[index], growth));
         sheet.sizes.push_back(list[index]);
     }
     sheet.step = std::min(step, sheet.rects.size());
-    const std::uint32_t width = Inner(shape.width, padding);
-    const std::uint32_t height = Inner(shape.height, padding);
+    const std::uint32_t width = Inner(shape.width, shape);
+    const std::uint32_t height = Inner(shape.height, shape);
+    std::vector<PackRect>* const freeLeaves = leaves ? &sheet.leaves : nullptr;
     if (width == 0 || height == 0) {
         std::fill_n(sheet.rects.begin(), sheet.step, kUnplacedRect);
+    } else if (shape.rotate) {
+        PackRectsStepsRotating(sheet.rects, width, height, sheet.step, sheet.turned, freeLeaves);
     } else {
-        PackRectsSteps(sheet.rects, width, height, sheet.step,
-                       leaves ? &sheet.leaves : nullptr);
+        PackRectsSteps(sheet.rects, width, height, sheet.step, freeLeaves);
     }
-    if (padding == 0) {
+    sheet.turned.resize(sheet.rects.size(), false);
+    const std::uint32_t edge = shape.Edge();
+    if (growth == 0 && edge == 0) {
         return sheet;
     }
-    const auto shift = static_cast<std::int32_t>(padding);
+    // Within kLargestSide for every rectangle placed (see Inner).
+    const auto shift = static_cast<std::int32_t>(std::int64_t{edge} + shape.extrude);
     for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
         PackRect& rect = sheet.rects[i];
+        const PackRect& size = sheet.sizes[i];
         if (i >= sheet.step) {
-            rect = sheet.sizes[i];
+            rect = size;
         } else if (!IsUnplaced(rect)) {
-            rect = PackRect{sheet.sizes[i].width, sheet.sizes[i].height, rect.x + shift,
-                            rect.y + shift};
+            rect = sheet.turned[i] ? PackRect{size.height, size.width, rect.x + shift, rect.y + shift}
+                                   : PackRect{size.width, size.height, rect.x + shift, rect.y + shift};
         }
     }
     for (PackRect& leaf : sheet.leaves) {
-        leaf.x += shift;
-        leaf.y += shift;
+        leaf.x += static_cast<std::int32_t>(edge);
+        leaf.y += static_cast<std::int32_t>(edge);
     }
     return sheet;
 }
@@ -154,6 +171,7 @@ void KeepPlaced(PackedSheet& sheet, std::size_t tried) {
             sheet.rects[kept] = sheet.rects[i];
             sheet.sizes[kept] = sheet.sizes[i];
             sheet.source[kept] = sheet.source[i];
+            sheet.turned[kept] = sheet.turned[i];
             ++kept;
         }
     }
@@ -165,6 +183,8 @@ void KeepPlaced(PackedSheet& sheet, std::size_t tried) {
     sheet.sizes.shrink_to_fit();
     sheet.source.resize(kept);
     sheet.source.shrink_to_fit();
+    sheet.turned.resize(kept);
+    sheet.turned.shrink_to_fit();
     sheet.step = kept;
 }
 
@@ -177,15 +197,18 @@ std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& 
     // is the packer's order of the whole list: sorted once.
     std::vector<std::uint32_t> order(list.size());
     std::iota(order.begin(), order.end(), 0u);
-    SortAsPacked(list, shape.padding, order);
+    const std::uint32_t growth = Growth(shape);
+    SortAsPacked(list, growth, order);
     // A sheet of area A places at most A / a copies of area a, and none of
     // area 0: the others are tried only to fail, so a sheet is packed
     // without them, and they are known to be its misfits. A sheet's work is
     // then bound by the sizes still to place, not by the rectangles.
-    const std::uint64_t sheetArea = std::uint64_t{Inner(shape.width, shape.padding)} *
-                                    Inner(shape.height, shape.padding);
-    const auto most = [&list, &order, &shape, sheetArea](const SizeRun& run) {
-        const PackRect grown = Grown(list[order[run.begin]], shape.padding);
+    // With rotation too: a copy that fits neither way leaves the others of
+    // its size no way either.
+    const std::uint64_t sheetArea =
+        std::uint64_t{Inner(shape.width, shape)} * Inner(shape.height, shape);
+    const auto most = [&list, &order, growth, sheetArea](const SizeRun& run) {
+        const PackRect grown = Grown(list[order[run.begin]], growth);
         const std::uint64_t area = std::uint64_t{grown.width} * grown.height;
         return static_cast<std::size_t>(
             area == 0 ? 0 : std::min<std::uint64_t>(sheetArea / area, SIZE_MAX));

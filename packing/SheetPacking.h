@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "PackRect.h"
@@ -17,28 +18,46 @@ namespace morvane {
 // on sizes and sheets derived as stated below, so the layouts are the
 // packer's own.
 
-// A width x height sheet in which every rectangle keeps at least `padding`
-// pixels from every other one and from the sheet's edge. It is packed as
-// the rectangles grown by the padding, (w + P) x (h + P), in the sheet less
-// the padding, (W - P) x (H - P), each position then moved by P across and
-// down: two grown rectangles that touch leave P between the rectangles
-// themselves, and the last ones end P short of the edge. Without padding
-// that is PackRects(list, width, height) unchanged.
+// A width x height sheet W x H. Each rectangle w x h occupies an area of
+// (w + 2X) x (h + 2X), X the extrusion, in which it stands inset by X (the
+// room that its edge pixels are repeated into). Occupied areas keep at
+// least the padding P from each other and the edge E from the sheet's edge.
+// It is packed as the areas grown by the padding, (w + 2X + P) x
+// (h + 2X + P), in the sheet less the edges and plus one padding,
+// (W - 2E + P) x (H - 2E + P) (none where that is not above 0, and ending at
+// kLargestSide at most, so that every position is a signed 32-bit value),
+// each position then moved by E + X across and down: two grown areas that
+// touch leave P between the areas themselves, and the last ones end E short
+// of the edge. With `rotate`, a rectangle that does not fit upright is tried
+// turned (PackRectsRotating). The edge defaults to the padding, so that the
+// last ones end P short of the edge as with padding alone; with no padding,
+// edge or extrusion, and no rotation, it is PackRects(list, width, height)
+// unchanged.
 struct SheetShape {
     std::uint32_t width = kSquareSide;
     std::uint32_t height = kSquareSide;
     std::uint32_t padding = 0;
+    // None given is the padding.
+    std::optional<std::uint32_t> edge = std::nullopt;
+    std::uint32_t extrude = 0;
+    bool rotate = false;
+
+    std::uint32_t Edge() const { return edge.value_or(padding); }
 };
 
 // One sheet of a packing: the rectangles tried on it, in the order in
 // which the packer took them (the area order of their grown sizes).
 struct PackedSheet {
     SheetShape shape;
-    // Positions on the sheet, padding included, or kUnplacedRect; the ones
-    // from `step` on were not tried and hold their sizes as given.
+    // Positions on the sheet, padding, edge and extrusion included, or
+    // kUnplacedRect; the ones from `step` on were not tried and hold their
+    // sizes as given. One placed turned has its sides swapped.
     PackRectList rects;
     // Their sizes as given, in the same order.
     PackRectList sizes;
+    // Per rectangle of `rects`, whether it was placed turned; all clear
+    // without rotation.
+    TurnedFlags turned;
     // Per rectangle, its index in the list that was packed.
     std::vector<std::uint32_t> source;
     std::size_t step = 0;
@@ -56,7 +75,8 @@ struct PackedSheet {
 
 // Packs the rectangles `which` (indices into `list`, in any order) onto one
 // sheet of `shape`, up to `step` tries (capped at their number), with the
-// free leaves if `leaves`. Padding 0 and a square sheet give exactly
+// free leaves if `leaves` (moved by the edge, as the positions are). No
+// padding, edge, extrusion or rotation and a square sheet give exactly
 // PackRectsSteps(list, side, step). May throw std::bad_alloc.
 PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32_t>& which,
                          const SheetShape& shape, std::size_t step = SIZE_MAX,

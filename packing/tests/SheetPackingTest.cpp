@@ -248,6 +248,7 @@ std::vector<PackedSheet> SheetsOneByOne(const PackRectList& list, const SheetSha
                     kept.rects.push_back(last.rects[i]);
                     kept.sizes.push_back(last.sizes[i]);
                     kept.source.push_back(last.source[i]);
+                    kept.turned.push_back(last.turned[i]);
                 }
             }
             kept.step = kept.rects.size();
@@ -283,9 +284,15 @@ TEST(SheetPackingTest, SheetsAreThoseOfPackingEachWithEveryRectangleLeft) {
         const PackRectList others = RandomList(random, random() % 20, 45);
         list.insert(list.end(), others.begin(), others.end());
         std::shuffle(list.begin(), list.end(), random);
-        const SheetShape shape{1 + static_cast<std::uint32_t>(random() % 60),
-                               1 + static_cast<std::uint32_t>(random() % 60),
-                               trial % 4 == 0 ? static_cast<std::uint32_t>(random() % 3) : 0};
+        SheetShape shape{1 + static_cast<std::uint32_t>(random() % 60),
+                         1 + static_cast<std::uint32_t>(random() % 60),
+                         trial % 4 == 0 ? static_cast<std::uint32_t>(random() % 3) : 0};
+        // The other geometry in some: an edge, extrusion, rotation.
+        if (trial % 5 == 1) {
+            shape.edge = static_cast<std::uint32_t>(random() % 3);
+            shape.extrude = static_cast<std::uint32_t>(random() % 2);
+        }
+        shape.rotate = trial % 3 == 1;
         const std::size_t maxSheets = trial % 3 == 0 ? 1 + random() % 4 : 0;
         SCOPED_TRACE(std::to_string(trial));
         const std::vector<PackedSheet> sheets = PackSheets(list, shape, maxSheets);
@@ -296,6 +303,7 @@ TEST(SheetPackingTest, SheetsAreThoseOfPackingEachWithEveryRectangleLeft) {
             EXPECT_EQ(FindDifference(sheets[s].rects, expected[s].rects), "");
             EXPECT_EQ(sheets[s].sizes, expected[s].sizes);
             EXPECT_EQ(sheets[s].source, expected[s].source);
+            EXPECT_EQ(sheets[s].turned, expected[s].turned);
             EXPECT_EQ(sheets[s].step, expected[s].step);
             EXPECT_EQ(sheets[s].passedOn, expected[s].passedOn);
         }
