@@ -10,10 +10,6 @@
 
 namespace morvane {
 
-namespace {
-
-// A rectangle grown by the padding; an empty one stays empty, as it is
-// never placed.
 PackRect Grown(const PackRect& rect, std::uint32_t padding) {
     if (rect.width == 0 || rect.height == 0) {
         return rect;
@@ -26,23 +22,21 @@ PackRect Grown(const PackRect& rect, std::uint32_t padding) {
     return PackRect{grow(rect.width), grow(rect.height), rect.x, rect.y};
 }
 
-// What a sheet grows each side of a rectangle by: the padding and the
-// extrusion on both sides.
-std::uint32_t Growth(const SheetShape& shape) {
+std::uint32_t SheetGrowth(const SheetShape& shape) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(
         std::uint64_t{shape.padding} + 2 * std::uint64_t{shape.extrude},
         std::numeric_limits<std::uint32_t>::max()));
 }
 
-// The part of a side that grown areas are packed into, as SheetShape states
-// it; 0 when the edges leave nothing.
-std::uint32_t Inner(std::uint32_t side, const SheetShape& shape) {
+std::uint32_t PackedPart(std::uint32_t side, const SheetShape& shape) {
     const std::int64_t edge = shape.Edge();
     const std::int64_t inner = std::int64_t{std::min(side, kLargestSide)} + shape.padding - 2 * edge;
     return static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(std::min(inner, std::int64_t{kLargestSide} - edge), 0,
                                  kLargestSide));
 }
+
+namespace {
 
 // The smallest r with r * r >= value.
 std::uint64_t CeilSqrt(std::uint64_t value) {
@@ -78,7 +72,7 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
     PackedSheet sheet;
     sheet.shape = shape;
     sheet.hasLeaves = leaves;
-    const std::uint32_t growth = Growth(shape);
+    const std::uint32_t growth = SheetGrowth(shape);
     // The packer's own order: a stable sort is one permutation for given
     // keys, so sorting the indices by the same key tells where each
     // rectangle goes, and the packer's sort then leaves the list as it is.
@@ -91,8 +85,8 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
         sheet.sizes.push_back(list[index]);
     }
     sheet.step = std::min(step, sheet.rects.size());
-    const std::uint32_t width = Inner(shape.width, shape);
-    const std::uint32_t height = Inner(shape.height, shape);
+    const std::uint32_t width = PackedPart(shape.width, shape);
+    const std::uint32_t height = PackedPart(shape.height, shape);
     std::vector<PackRect>* const freeLeaves = leaves ? &sheet.leaves : nullptr;
     if (width == 0 || height == 0) {
         std::fill_n(sheet.rects.begin(), sheet.step, kUnplacedRect);
@@ -106,7 +100,7 @@ PackedSheet PackOneSheet(const PackRectList& list, const std::vector<std::uint32
     if (growth == 0 && edge == 0) {
         return sheet;
     }
-    // Within kLargestSide for every rectangle placed (see Inner).
+    // Within kLargestSide for every rectangle placed (see PackedPart).
     const auto shift = static_cast<std::int32_t>(std::int64_t{edge} + shape.extrude);
     for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
         PackRect& rect = sheet.rects[i];
@@ -197,7 +191,7 @@ std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& 
     // is the packer's order of the whole list: sorted once.
     std::vector<std::uint32_t> order(list.size());
     std::iota(order.begin(), order.end(), 0u);
-    const std::uint32_t growth = Growth(shape);
+    const std::uint32_t growth = SheetGrowth(shape);
     SortAsPacked(list, growth, order);
     // A sheet of area A places at most A / a copies of area a, and none of
     // area 0: the others are tried only to fail, so a sheet is packed
@@ -206,7 +200,7 @@ std::vector<PackedSheet> PackSheets(const PackRectList& list, const SheetShape& 
     // With rotation too: a copy that fits neither way leaves the others of
     // its size no way either.
     const std::uint64_t sheetArea =
-        std::uint64_t{Inner(shape.width, shape)} * Inner(shape.height, shape);
+        std::uint64_t{PackedPart(shape.width, shape)} * PackedPart(shape.height, shape);
     const auto most = [&list, &order, growth, sheetArea](const SizeRun& run) {
         const PackRect grown = Grown(list[order[run.begin]], growth);
         const std::uint64_t area = std::uint64_t{grown.width} * grown.height;

@@ -45,6 +45,17 @@ struct SheetShape {
     std::uint32_t Edge() const { return edge.value_or(padding); }
 };
 
+// The area that a rectangle takes in a sheet's packing: its sides grown by
+// `growth`, each at most 2^32 - 1; an empty one stays empty, as it is never
+// placed.
+PackRect Grown(const PackRect& rect, std::uint32_t growth);
+// What a sheet of `shape` grows each side of a rectangle by: P + 2X.
+std::uint32_t SheetGrowth(const SheetShape& shape);
+// The length that a side of the sheet gives the grown areas: W - 2E + P of
+// a width W (W clamped to kLargestSide), 0 where that is not above 0, and
+// at most kLargestSide - E.
+std::uint32_t PackedPart(std::uint32_t side, const SheetShape& shape);
+
 // One sheet of a packing: the rectangles tried on it, in the order in
 // which the packer took them (the area order of their grown sizes).
 struct PackedSheet {
