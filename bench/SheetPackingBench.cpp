@@ -1,7 +1,8 @@
 // Times the jobs beyond one square: SmallestSide (--side auto) on the lists
 // where the packer's side is far above the bound, on real image sizes and on
-// two rectangles of any size; and PackSheets (--sheets all) on a sheet per
-// rectangle, with the memory the sheets hold.
+// two rectangles of any size; SmallestSheet, the sheet of any shape; and
+// PackSheets (--sheets all) on a sheet per rectangle, with the memory the
+// sheets hold.
 // Run by hand: build/native/bench/sheet_packing_bench
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "RectListText.h"
+#include "GenerationSequence.h"
 #include "SheetPacking.h"
+#include "SizeSearch.h"
 
 using namespace morvane;
 
@@ -137,6 +140,56 @@ void RegisterSideSearches() {
     }
 }
 
+// SmallestSheet on the program's first generation and the
+// real image sizes, upright and rotated, over every size and over powers
+// of two, with the size found, its fill and the sizes tried.
+void RegisterSheetSearches() {
+    struct SheetList {
+        const char* name;
+        std::function<PackRectList()> make;
+    };
+    static const SheetList lists[] = {
+        {"generation-1",
+         [] {
+             GenerationSequence sequence;
+             sequence.Start(1);
+             return sequence.Unpacked();
+         }},
+        {"image-sizes", [] { return ImageSizes(0); }},
+    };
+    for (const SheetList& list : lists) {
+        for (const bool rotate : {false, true}) {
+            for (const bool powersOfTwo : {false, true}) {
+                const std::string name = std::string("SmallestSheet/") + list.name +
+                                         (rotate ? "/rotate" : "/upright") +
+                                         (powersOfTwo ? "/pot" : "/any");
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [&list, rotate, powersOfTwo](benchmark::State& state) {
+                        const PackRectList rects = list.make();
+                        SheetShape shape;
+                        shape.rotate = rotate;
+                        SizeLimits limits;
+                        limits.powersOfTwo = powersOfTwo;
+                        SizeFound found;
+                        for (auto _ : state) {
+                            found = SmallestSheet(rects, shape, limits);
+                            benchmark::DoNotOptimize(found);
+                        }
+                        double area = 0;
+                        for (const PackRect& rect : rects) {
+                            area += double(rect.width) * rect.height;
+                        }
+                        state.counters["width"] = found.width;
+                        state.counters["height"] = found.height;
+                        state.counters["fill"] = area / (double(found.width) * found.height);
+                        state.counters["tried"] = static_cast<double>(found.tries);
+                    })
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
+
 // A sheet per rectangle, and a list of copies four to a sheet.
 void BM_PackSheets(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -168,6 +221,7 @@ BENCHMARK(BM_PackSheets)
 
 int main(int argc, char** argv) {
     RegisterSideSearches();
+    RegisterSheetSearches();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
