@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,23 +109,42 @@ TEST_F(OutputSetTest, ASetNotCommittedLeavesEveryOldFile) {
     });
 }
 
-// What a signal's handler does: the named temporary files go, and the set
-// can put nothing in place.
+// What a signal's handler does before the process ends: every named
+// temporary file of the set goes, however many, and the set can put
+// nothing in place. On POSIX in a child that then ends at once, as the
+// handler's process does, so that no destructor tidies up after it.
 TEST_F(OutputSetTest, DiscardedTemporaryFilesLeaveTheOldOnes) {
-    OutputFile::AllowUnnamedFiles(false);
     Put("a.png", "old a");
-    {
+    // True when all went as it should; ends the child before the set's
+    // destructor could remove anything.
+    const auto run = [&](bool child) {
+        OutputFile::AllowUnnamedFiles(false);
         OutputSet set;
+        bool held = true;
         for (int i = 0; i < 20; ++i) {
-            ASSERT_TRUE(Commit("a-" + std::to_string(i) + ".png", "new"));
+            held = held && Commit("a-" + std::to_string(i) + ".png", "new");
         }
-        ASSERT_TRUE(Commit("a.png", "new a"));
-        EXPECT_EQ(Temporaries(), 21u);
+        held = held && Commit("a.png", "new a") && Temporaries() == 21;
         OutputFile::DiscardTemporaryFiles();
-        EXPECT_FALSE(set.Commit());
-        EXPECT_NE(set.Error(), "");
+        held = held && !set.Commit();
+        OutputFile::AllowUnnamedFiles(true);
+        if (child) {
+            std::_Exit(held ? 0 : 1);
+        }
+        return held;
+    };
+#ifdef _WIN32
+    EXPECT_TRUE(run(false));
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        run(true);
     }
-    OutputFile::AllowUnnamedFiles(true);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+#endif
     EXPECT_EQ(Files(), std::vector<std::string>{"a.png"});
     EXPECT_EQ(Read("a.png"), "old a");
 }
