@@ -92,6 +92,38 @@ test("images are listed by their sizes and names, as the tool's --images lists t
                    [{ line: 0, problem: "no image to pack" }]);
 });
 
+test("the atlas holds each image's own pixels at its place and nothing elsewhere", () => {
+  morvane._MorvaneClearImages();
+  // The second is placed beside the first, not at x 0.
+  assert.equal(calls.addImage(morvane, "big", png(3, 3)), null);
+  assert.equal(calls.addImage(morvane, "tall", png(1, 3)), null);
+  assert.equal(calls.packImages(morvane, square(4)), null);
+  const at = morvane._MorvaneAtlas();
+  assert.notEqual(at, 0);
+  const atlas = morvane.HEAPU8.slice(at, at + 4 * 4 * 4);
+  // The packer's places, read from its JSON, and every pixel against them.
+  const length = morvane._MorvaneListJson(0xFFFFFFFF, 0) >>> 0;
+  const json = JSON.parse(calls.moduleText(morvane, morvane._MorvaneText(), length));
+  const covered = new Set();
+  for (const rect of json.rects) {
+    for (let y = rect.y; y < rect.y + rect.height; ++y) {
+      for (let x = rect.x; x < rect.x + rect.width; ++x) {
+        covered.add(y * 4 + x);
+      }
+    }
+  }
+  assert.deepEqual(json.rects.map((rect) => [rect.x, rect.y]), [[0, 0], [3, 0]]);
+  assert.equal(covered.size, 12);
+  for (let i = 0; i < 16; ++i) {
+    assert.deepEqual([...atlas.slice(4 * i, 4 * i + 4)],
+                     covered.has(i) ? [0x80, 0x80, 0x80, 0xFF] : [0, 0, 0, 0], "pixel " + i);
+  }
+  // A list typed after them has no atlas.
+  assert.equal(calls.loadList(morvane, "3x3\n1x3\n", square(4), "\n"), null);
+  morvane._MorvaneClearImages();
+  assert.equal(morvane._MorvaneAtlas(), 0);
+});
+
 test("a folder's images are found by the tool's names for them", () => {
   for (const [name, taken] of [["a.png", true], ["A.JPG", true], ["notes.txt", false],
                                ["png", false]]) {
