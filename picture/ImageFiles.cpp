@@ -108,14 +108,12 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem) 
 
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
     for (ImageFile& file : images) {
-        RgbaImage image;
-        std::string why;
-        if (!ReadImage(file.path, image, why)) {
+        std::string bytes, why;
+        if (!ReadWholeFile(file.path, bytes, why) ||
+            !ReadImageHeader(bytes, file.width, file.height, why)) {
             problem = "cannot read " + Quoted(file.path) + ": " + why;
             return false;
         }
-        file.width = image.width;
-        file.height = image.height;
     }
     return true;
 }

@@ -28,14 +28,16 @@ struct ImageFile {
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
                 std::string& problem);
 
-// Decodes the image at `path` (UTF-8) into `image`. Returns false, with
-// `problem` saying why ("unknown image type", "No such file or directory",
-// ...), when it cannot be read. Memory is the file and its pixels.
+// Decodes the image at `path` (UTF-8) into `image`, as DecodeImage does.
+// Returns false, with `problem` saying why ("truncated", "format not taken
+// (...)", "too large: ...", "No such file or directory", ...), when it
+// cannot be read. Memory is the file, the decoder's buffers and its pixels.
 bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
 
-// Reads every image whole, once, to know its size and that it can be read,
-// keeping only the size. Returns false at the first that cannot be read,
-// `problem` then saying "cannot read 'PATH': WHY".
+// Reads every image's header, once, to know its size and that its format
+// is taken and its size within kMaxImagePixels; no pixel is decoded.
+// Returns false at the first that cannot be read, `problem` then saying
+// "cannot read 'PATH': WHY" as ReadImage does.
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);
 
 }  // namespace morvane

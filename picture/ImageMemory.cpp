@@ -33,6 +33,16 @@ void ImageFree(void* memory) {
 #define STBI_MALLOC(size) ImageAllocate(size)
 #define STBI_REALLOC_SIZED(memory, oldSize, newSize) ImageReallocate(memory, oldSize, newSize)
 #define STBI_FREE(memory) ImageFree(memory)
+// Only the decoders of the formats taken are compiled in: the others (HDR
+// hangs on a cut file, 16-bit PNM reads past its buffer) cannot be reached
+// whatever a file holds. Files come from memory only.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -63,12 +73,156 @@ std::string Lower(std::string text) {
     return text;
 }
 
+enum class Format { Png, Jpeg, Bmp, Tga, Gif, NotTaken };
+
+const char kTaken[] = "PNG, JPEG, BMP, TGA and GIF are";
+
+bool StartsWith(std::string_view bytes, std::string_view start) {
+    return bytes.substr(0, start.size()) == start;
+}
+
+std::uint8_t Byte(std::string_view bytes, std::size_t at) {
+    return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
+}
+
+std::uint32_t Little(std::string_view bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = value << 8 | Byte(bytes, at + static_cast<std::size_t>(i));
+    }
+    return value;
+}
+
+// The format of `bytes` from its first bytes, with `named` naming a format
+// that stb_image knows and that is not taken. The five signatures differ in
+// their first two bytes, and a TGA's second is 0 or 1 where no other's is,
+// so that stb's own tests, tried in its order, can only find the format
+// named here.
+Format FormatOf(std::string_view bytes, const char** named = nullptr) {
+    const char* ignored = nullptr;
+    const char*& name = named != nullptr ? *named : ignored;
+    name = nullptr;
+    if (StartsWith(bytes, "\x89PNG\r\n\x1a\n")) {
+        return Format::Png;
+    }
+    if (StartsWith(bytes, "\xff\xd8")) {
+        return Format::Jpeg;
+    }
+    if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) {
+        return Format::Gif;
+    }
+    if (StartsWith(bytes, "BM")) {
+        return Format::Bmp;
+    }
+    if (StartsWith(bytes, "#?")) {
+        name = "HDR";
+    } else if (StartsWith(bytes, "8BPS")) {
+        name = "PSD";
+    } else if (StartsWith(bytes, "\x53\x80\xf6\x34")) {
+        name = "PIC";
+    } else if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') {
+        name = "PNM";
+    } else {
+        const std::uint8_t type = Byte(bytes, 2);
+        if (bytes.size() >= 18 && Byte(bytes, 1) <= 1 &&
+            (type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11)) {
+            return Format::Tga;
+        }
+    }
+    return Format::NotTaken;
+}
+
+// A BMP's compression and the bytes its pixels take when they are not
+// compressed (0 when they are), from its headers.
+struct BmpLayout {
+    std::uint32_t compression = 0;
+    std::uint64_t end = 0;
+};
+
+BmpLayout BmpLayoutOf(std::string_view bytes) {
+    BmpLayout layout;
+    const std::uint32_t infoSize = Little(bytes, 14, 4);
+    std::uint64_t width = 0, height = 0, bits = 0;
+    if (infoSize == 12) {
+        width = Little(bytes, 18, 2);
+        height = Little(bytes, 20, 2);
+        bits = Little(bytes, 24, 2);
+    } else {
+        width = Little(bytes, 18, 4);
+        // Rows from the top have a negative height.
+        const auto rows = static_cast<std::int32_t>(Little(bytes, 22, 4));
+        height = rows < 0 ? 0 - std::uint64_t(std::int64_t{rows}) : std::uint64_t(rows);
+        bits = Little(bytes, 28, 2);
+        layout.compression = Little(bytes, 30, 4);
+    }
+    // Uncompressed and bit-field pixels: rows of whole 32-bit words.
+    if (layout.compression == 0 || layout.compression == 3) {
+        layout.end = Little(bytes, 10, 4) + (width * bits + 31) / 32 * 4 * height;
+    }
+    return layout;
+}
+
+// Whether `bytes`, of `format`, ends before its format says it does: no
+// closing chunk, marker or trailer, or fewer bytes than its headers count.
+bool IsCutShort(std::string_view bytes, Format format) {
+    switch (format) {
+    case Format::Png:
+        return bytes.size() < 12 || bytes.substr(bytes.size() - 8, 4) != "IEND";
+    case Format::Jpeg:
+        return bytes.size() < 4 || bytes.substr(bytes.size() - 2) != "\xff\xd9";
+    case Format::Gif:
+        return bytes.size() < 14 || bytes.back() != '\x3b';
+    case Format::Bmp:
+        return bytes.size() < 30 || bytes.size() < BmpLayoutOf(bytes).end;
+    case Format::Tga: {
+        const std::uint64_t pixelBytes = (Byte(bytes, 16) + 7) / 8;
+        const std::uint64_t pixels = std::uint64_t{Little(bytes, 12, 2)} * Little(bytes, 14, 2);
+        std::uint64_t at = 18 + Byte(bytes, 0) +
+                           std::uint64_t{Little(bytes, 5, 2)} * ((Byte(bytes, 7) + 7) / 8);
+        if (Byte(bytes, 2) < 9) {
+            return bytes.size() < at + pixels * pixelBytes;
+        }
+        // Run-length packets: a header byte, then one pixel repeated or
+        // that many pixels as they are.
+        for (std::uint64_t done = 0; done < pixels;) {
+            if (at >= bytes.size()) {
+                return true;
+            }
+            const std::uint8_t packet = Byte(bytes, at);
+            const std::uint64_t count = (packet & 0x7f) + 1u;
+            at += 1 + ((packet & 0x80) != 0 ? 1 : count) * pixelBytes;
+            done += count;
+        }
+        return bytes.size() < at;
+    }
+    case Format::NotTaken:
+        break;
+    }
+    return false;
+}
+
+// Why stb failed on `bytes`, in words. Out of memory is the same
+// std::bad_alloc here as anywhere, never a bad image.
+std::string Failure(std::string_view bytes, Format format) {
+    const char* reason = stbi_failure_reason();
+    if (reason != nullptr && std::string_view(reason) == "outofmem") {
+        throw std::bad_alloc();
+    }
+    if (IsCutShort(bytes, format)) {
+        return "truncated";
+    }
+    return std::string("corrupt: ") + (reason != nullptr ? reason : "no image");
+}
+
+std::string Size(std::uint64_t width, std::uint64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
 }  // namespace
 
 bool IsImageName(const std::string& name) {
-    static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".jpe", ".bmp", ".gif",
-                                              ".tga", ".psd", ".hdr", ".pic", ".pnm", ".ppm",
-                                              ".pgm"};
+    static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".jpe",
+                                              ".bmp", ".tga", ".gif"};
     const std::string lower = Lower(name);
     return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char* ending) {
         const std::size_t size = std::strlen(ending);
@@ -76,9 +230,58 @@ bool IsImageName(const std::string& name) {
     });
 }
 
-bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem) {
+bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32_t& height,
+                     std::string& problem) {
+    if (bytes.empty()) {
+        problem = "empty";
+        return false;
+    }
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         problem = "the file is larger than 2 GiB";
+        return false;
+    }
+    const char* named = nullptr;
+    const Format format = FormatOf(bytes, &named);
+    if (format == Format::NotTaken) {
+        problem = std::string("format not taken (") + (named != nullptr ? named : "") +
+                  (named != nullptr ? "; " : "") + kTaken + ")";
+        return false;
+    }
+    if (format == Format::Bmp && BmpLayoutOf(bytes).compression != 0 &&
+        BmpLayoutOf(bytes).compression != 3 && bytes.size() >= 34) {
+        problem = std::string("format not taken (compressed BMP; ") + kTaken + ")";
+        return false;
+    }
+    int w = 0, h = 0, channels = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &w, &h, &channels) == 0) {
+        problem = Failure(bytes, format);
+        return false;
+    }
+    if (w <= 0 || h <= 0) {
+        problem = "corrupt: its header declares " + Size(static_cast<std::uint32_t>(w),
+                                                          static_cast<std::uint32_t>(h));
+        return false;
+    }
+    if (std::uint64_t(w) * std::uint64_t(h) > kMaxImagePixels) {
+        problem = "too large: " + Size(std::uint64_t(w), std::uint64_t(h)) + ", more than the " +
+                  std::to_string(kMaxImagePixels) + " pixels an image may hold";
+        return false;
+    }
+    // stb fills in what is missing of these three with black: a file cut
+    // short would be taken with pixels it does not hold.
+    if (format != Format::Png && format != Format::Jpeg && IsCutShort(bytes, format)) {
+        problem = "truncated";
+        return false;
+    }
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    return true;
+}
+
+bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem) {
+    std::uint32_t headerWidth = 0, headerHeight = 0;
+    if (!ReadImageHeader(bytes, headerWidth, headerHeight, problem)) {
         return false;
     }
     int width = 0, height = 0, channels = 0;
@@ -86,19 +289,21 @@ bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem) {
                                             static_cast<int>(bytes.size()), &width, &height,
                                             &channels, 4);
     if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        // Out of memory is the same std::bad_alloc here as anywhere, never
-        // a bad image.
-        if (reason != nullptr && std::string_view(reason) == "outofmem") {
-            throw std::bad_alloc();
-        }
-        problem = reason != nullptr ? reason : "it is no image";
+        problem = Failure(bytes, FormatOf(bytes));
+        return false;
+    }
+    // The header is read again by the decoder: what it finds must be what
+    // the size was taken from.
+    if (std::uint32_t(width) != headerWidth || std::uint32_t(height) != headerHeight) {
+        stbi_image_free(pixels);
+        problem = "corrupt: its pixels are " + Size(std::uint32_t(width), std::uint32_t(height)) +
+                  ", its header says " + Size(headerWidth, headerHeight);
         return false;
     }
     // The file's bytes go before its pixels are copied.
     std::string().swap(bytes);
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
+    image.width = headerWidth;
+    image.height = headerHeight;
     try {
         image.pixels.assign(pixels, pixels + std::size_t{image.width} * image.height * 4);
     } catch (...) {

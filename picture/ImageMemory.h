@@ -15,18 +15,41 @@ struct RgbaImage {
 };
 
 // Image files decoded from memory and written to it, with Debian's stb
-// (stb_image, every format it reads; stb_image_write). No file system: the
-// page decodes and encodes the same way.
+// (stb_image, compiled with the decoders of the formats taken only;
+// stb_image_write). No file system: the page decodes and encodes the same
+// way.
+//
+// The formats taken are those a game atlas needs: PNG (8 and 16 bits a
+// channel), JPEG, BMP, TGA and GIF (its first frame). Each file's format is
+// known from its first bytes before stb sees it, and its size from its
+// header before any pixel is decoded. stb_image is not meant for untrusted
+// files: the others it reads (HDR, PIC, PSD, PNM) are refused, not even
+// compiled in.
+
+// The most pixels an image may hold: 8192 x 8192, or any other shape of
+// that area (256 MiB as RGBA). A header that declares more is refused as
+// "too large" before any pixel is decoded.
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 26;
 
 // What an image file may be called to be found in a folder: the formats
-// stb_image reads (PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC, PNM), by their
-// usual extensions, in any case.
+// taken, by their usual extensions (.png .jpg .jpeg .jpe .bmp .tga .gif),
+// in any case.
 bool IsImageName(const std::string& name);
 
-// Decodes the image file held in `bytes` (any format stb_image reads) into
-// `image`; the bytes go before the pixels are copied, so that memory is at
-// most the file and its pixels once. Returns false, with `problem` saying
-// why ("unknown image type", ...), when it is none.
+// The size that the header of the image file held in `bytes` declares, in
+// `width` and `height`, without decoding a pixel. Returns false, with
+// `problem` saying why in words, for a file that is no image of a format
+// taken ("format not taken (Radiance HDR; ...)"), whose header is cut short
+// ("truncated") or wrong ("corrupt: ..."), or that declares more than
+// kMaxImagePixels ("too large: ..."). Costs a read of the header only.
+bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32_t& height,
+                     std::string& problem);
+
+// Decodes the image file held in `bytes` into `image`, once its header has
+// passed ReadImageHeader; the bytes go before the pixels are copied, so that
+// memory is at most the file, the decoder's buffers and the pixels once.
+// Returns false, with `problem` saying why as ReadImageHeader does, when it
+// cannot be decoded. Throws std::bad_alloc when memory runs out.
 bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem);
 
 // `rgba`, width x height pixels of 4 bytes from the top, as a PNG file in

@@ -97,7 +97,8 @@ TEST_F(AtlasWriterTest, AnImageThatCannotBeReadOrChangedSizeLeavesNothing) {
         PackRect rect;
         std::string problem;
     } cases[] = {
-        {"bad.png", {4, 4, 10, 10}, "cannot read '" + PathOf("bad.png") + "': unknown image type"},
+        {"bad.png", {4, 4, 10, 10}, "cannot read '" + PathOf("bad.png") +
+                                   "': format not taken (PNG, JPEG, BMP, TGA and GIF are)"},
         {"good.png", {5, 4, 10, 10},
          "cannot read '" + PathOf("good.png") + "': it is 4x4 now, not the 5x4 it was"},
         {"taller.png", {4, 4, 10, 10},

@@ -147,26 +147,29 @@ TEST_F(ImageFilesTest, AnImageThatCannotBeReadIsNamedWithTheReason) {
     Make("good.png");
     MakeText("text.png", "this is not a picture at all");
     MakeText("empty.gif", "");
+    MakeText("cut.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 64 +X 64\n\x02\x02\x00\x40");
     {
-        // A real PNG cut short in its pixels.
+        // A real PNG cut short in its header.
         const std::string whole = Make("whole.png", TestImageFormat::Png, 64, 64);
-        std::string bytes;
-        {
-            std::ifstream in(whole, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        MakeText("cut.png", bytes.substr(0, bytes.size() / 2));
-        fs::remove(whole);
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        MakeText("cut.png", bytes.substr(0, 20));
     }
+    MakeText("bomb.png", HandMadePng(16000, 16000, 8, 0, [](std::uint32_t) {
+                 return std::string(16001, '\0');
+             }));
+    const std::string taken = "PNG, JPEG, BMP, TGA and GIF are)";
     const struct {
         const char* name;
-        const char* reason;
+        std::string reason;
     } cases[] = {
-        {"text.png", "unknown image type"},
-        {"empty.gif", "unknown image type"},
-        {"cut.png", nullptr},  // stb's own words for a short stream
+        {"text.png", "format not taken (" + taken},
+        {"empty.gif", "empty"},
+        {"cut.hdr", "format not taken (HDR; " + taken},
+        {"cut.png", "truncated"},
+        {"bomb.png", "too large: 16000 x 16000, more than the 67108864 pixels an image may hold"},
         {"missing.png", "No such file or directory"},
-        {"", nullptr},  // the folder itself
+        {"", ""},  // the folder itself: the system's words
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +179,7 @@ TEST_F(ImageFilesTest, AnImageThatCannotBeReadIsNamedWithTheReason) {
         const std::string start = "cannot read '" + PathOf(c.name) + "': ";
         EXPECT_EQ(problem.rfind(start, 0), 0u) << problem;
         EXPECT_GT(problem.size(), start.size()) << problem;
-        if (c.reason != nullptr) {
+        if (!c.reason.empty()) {
             EXPECT_EQ(problem, start + c.reason);
         }
         EXPECT_EQ(images[0].width, 3u);
@@ -184,14 +187,29 @@ TEST_F(ImageFilesTest, AnImageThatCannotBeReadIsNamedWithTheReason) {
     }
 }
 
-TEST(ImageNameTest, TheExtensionsOfStbImagesFormatsInAnyCase) {
+TEST_F(ImageFilesTest, SizesComeFromHeadersAndPixelsAreDecodedOnlyWhenRead) {
+    // A header of 3 x 2 over rows that no filter makes: only decoding sees.
+    MakeText("rows.png", HandMadePng(3, 2, 8, 6, [](std::uint32_t) {
+                 return std::string(13, '\x09');
+             }));
+    std::vector<ImageFile> images = {{"rows", PathOf("rows.png")}};
+    std::string problem;
+    ASSERT_TRUE(ReadImageSizes(images, problem)) << problem;
+    EXPECT_EQ(images[0].width, 3u);
+    EXPECT_EQ(images[0].height, 2u);
+    RgbaImage image;
+    EXPECT_FALSE(ReadImage(PathOf("rows.png"), image, problem));
+    EXPECT_EQ(problem, "corrupt: invalid filter");
+}
+
+TEST(ImageNameTest, TheExtensionsOfTheFormatsTakenInAnyCase) {
     for (const char* name : {"a.png", "a.PNG", "b/c.jpg", "c.jpeg", "d.JPE", "e.bmp", "f.gif",
-                             "g.tga", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
+                             "g.tga"}) {
         EXPECT_TRUE(IsImageName(name)) << name;
     }
     // A name that is all extension is a hidden file, not an image.
     for (const char* name : {"png", ".png", ".JPEG", ".png.txt", "a.json", "a.svg", "a.webp",
-                             "apng", ""}) {
+                             "apng", "", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
         EXPECT_FALSE(IsImageName(name)) << name;
     }
 }

@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include <zlib.h>
+
 #ifdef MORVANE_TEST_GIF
 #include <gif_lib.h>
 #endif
@@ -103,4 +105,61 @@ bool WriteTestImage(const std::string& path, const RgbaImage& image, TestImageFo
 #endif
     }
     return false;
+}
+
+namespace {
+
+void AppendBig(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>(value >> shift & 0xff));
+    }
+}
+
+void AppendChunk(std::string& png, const char* type, const std::string& data) {
+    AppendBig(png, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = type + data;
+    png += typed;
+    AppendBig(png, static_cast<std::uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                             static_cast<uInt>(typed.size()))));
+}
+
+}  // namespace
+
+std::string HandMadePng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                        const std::function<std::string(std::uint32_t y)>& row) {
+    std::string header;
+    AppendBig(header, width);
+    AppendBig(header, height);
+    header += {static_cast<char>(bitDepth), static_cast<char>(colourType), 0, 0, 0};
+    std::string compressed;
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK) {
+        return {};
+    }
+    char chunk[1 << 16];
+    bool failed = false;
+    for (std::uint32_t y = 0; y <= height && !failed; ++y) {
+        std::string bytes = y < height ? row(y) : std::string();
+        stream.next_in = reinterpret_cast<Bytef*>(bytes.data());
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk);
+            stream.avail_out = sizeof chunk;
+            result = deflate(&stream, flush);
+            failed = result == Z_STREAM_ERROR;
+            compressed.append(chunk, sizeof chunk - stream.avail_out);
+        } while (!failed && (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END)));
+    }
+    deflateEnd(&stream);
+    if (failed) {
+        return {};
+    }
+    std::string png = "\x89PNG\r\n\x1a\n";
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", compressed);
+    AppendChunk(png, "IEND", "");
+    return png;
 }

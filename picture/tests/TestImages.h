@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ImageFiles.h"
@@ -22,3 +23,12 @@ bool WriteTestImage(const std::string& path, const RgbaImage& image, TestImageFo
 
 // Whether this build can make GIF sources.
 bool CanWriteTestGif();
+
+// A PNG file made by hand, with zlib: a width x height header of
+// `bitDepth` bits a channel and colour type `colourType` (0 grey, 2 RGB, 6
+// RGBA), then the rows that `row` gives for each y (its filter byte first),
+// deflated as they come, so that a file that declares far more pixels than
+// memory holds (a decompression bomb) is made in a few rows of it. Empty
+// when zlib fails.
+std::string HandMadePng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                        const std::function<std::string(std::uint32_t y)>& row);

@@ -321,6 +321,9 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     Source("big/huge.png", TestImageFormat::Png, 90, 90, 4);
     fs::create_directories(folder_ / "broken");
     std::ofstream(folder_ / "broken" / "z.png") << "no picture here";
+    // Cut short, a Radiance file hung the tool at full speed.
+    std::ofstream(folder_ / "cut.hdr", std::ios::binary)
+        << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 64 +X 64\n\x02\x02\x00\x40\x81";
     fs::create_directories(folder_ / "empty");
     const std::string x1 = (folder_ / "a" / "x.png").generic_string();
     const std::string x2 = (folder_ / "b" / "x.png").generic_string();
@@ -334,7 +337,10 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
          "\"x.png\" is both '" + x1 + "' and '" + x2 + "'"},
         {"an image that cannot be read", {PathOf("good"), PathOf("broken")},
          "cannot read '" + (folder_ / "broken" / "z.png").generic_string() +
-             "': unknown image type"},
+             "': format not taken (PNG, JPEG, BMP, TGA and GIF are)"},
+        {"a format not taken", {PathOf("good"), PathOf("cut.hdr")},
+         "cannot read '" + PathOf("cut.hdr") +
+             "': format not taken (HDR; PNG, JPEG, BMP, TGA and GIF are)"},
         {"a missing folder", {PathOf("good"), PathOf("nowhere")},
          "cannot read '" + PathOf("nowhere") + "': No such file or directory"},
         {"no image at all", {PathOf("empty")}, "--images found no image"},
