@@ -132,6 +132,71 @@ Format FormatOf(std::string_view bytes, const char** named = nullptr) {
     return Format::NotTaken;
 }
 
+// What in the JPEG in `bytes` stb would decode unchecked, or null: a
+// Huffman table of more than the 256 codes its tables have room for (it
+// fills them before counting), or a scan that uses a table never defined
+// (it reads whatever its memory held). The segments are walked as stb walks
+// them (bytes between them skipped one at a time, each table of a DHT
+// segment in turn), so that none it would take goes unseen.
+const char* JpegFault(std::string_view bytes) {
+    bool defined[2][4] = {};
+    bool progressive = false;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        const std::uint8_t marker = Byte(bytes, at + 1);
+        if (Byte(bytes, at) != 0xff || marker == 0xff) {
+            ++at;  // coded data, or a fill byte before a marker
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;  // stuffing, or a marker with no segment
+            continue;
+        }
+        if (marker == 0xd9) {
+            break;
+        }
+        const std::size_t length = std::size_t{Byte(bytes, at + 2)} << 8 | Byte(bytes, at + 3);
+        if (marker == 0xc2) {
+            progressive = true;
+        } else if (marker == 0xc4) {
+            std::size_t table = at + 4;
+            for (long left = long(length) - 2; left > 0;) {
+                const std::uint8_t kind = Byte(bytes, table);
+                unsigned codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i) {
+                    codes += Byte(bytes, table + i);
+                }
+                if (codes > 256) {
+                    return "a Huffman table of more than 256 codes";
+                }
+                if (kind >> 4 <= 1 && (kind & 15) <= 3) {
+                    defined[kind >> 4][kind & 15] = true;
+                }
+                table += 17 + codes;
+                left -= 17 + long(codes);
+            }
+        } else if (marker == 0xda) {
+            const std::size_t components = Byte(bytes, at + 4);
+            const std::size_t after = at + 5 + 2 * components;
+            const bool dc = Byte(bytes, after) == 0;
+            const bool refining = Byte(bytes, after + 2) >> 4 != 0;
+            for (std::size_t i = 0; i < components; ++i) {
+                const std::uint8_t tables = Byte(bytes, at + 6 + 2 * i);
+                // A progressive scan codes either DC (not when refining it)
+                // or AC; a sequential one both.
+                const bool usesDc = progressive ? dc && !refining : true;
+                const bool usesAc = progressive ? !dc : true;
+                if ((usesDc && (tables >> 4 > 3 || !defined[0][tables >> 4])) ||
+                    (usesAc && ((tables & 15) > 3 || !defined[1][tables & 15]))) {
+                    return "a scan uses a Huffman table never defined";
+                }
+            }
+        }
+        at += 2 + length;
+    }
+    return nullptr;
+}
+
 // A BMP's compression and the bytes its pixels take when they are not
 // compressed (0 when they are), from its headers.
 struct BmpLayout {
@@ -250,6 +315,11 @@ bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32
     if (format == Format::Bmp && BmpLayoutOf(bytes).compression != 0 &&
         BmpLayoutOf(bytes).compression != 3 && bytes.size() >= 34) {
         problem = std::string("format not taken (compressed BMP; ") + kTaken + ")";
+        return false;
+    }
+    // stb builds a JPEG's tables while it looks for its size.
+    if (const char* fault = format == Format::Jpeg ? JpegFault(bytes) : nullptr) {
+        problem = std::string("corrupt: ") + fault;
         return false;
     }
     int w = 0, h = 0, channels = 0;

@@ -16,8 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The fuzz target's seeds: real files of every format taken, some cut
-// short, and some of the formats refused.
+// The fuzz target's seeds: real files of every format taken, a folder a
+// format, some cut short ("cut-"), some that the fuzz target found stb
+// faulting on ("bad-"), and some of the formats refused.
 #ifdef _WIN32
 const fs::path kSeeds = "Z:" MORVANE_IMAGE_SEEDS;
 #else
@@ -55,9 +56,11 @@ std::string PngHeaderOf(std::uint32_t width, std::uint32_t height) {
 
 TEST(ImageMemoryTest, EveryFormatTakenHasTheSizeOfItsHeaderAndEveryCutIsTruncated) {
     int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kSeeds)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("cut-", 0) == 0 || name.rfind("not-taken", 0) == 0) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kSeeds)) {
+        const std::string name = entry.path().lexically_relative(kSeeds).generic_string();
+        if (!entry.is_regular_file() || name.rfind("not-taken/", 0) == 0 ||
+            entry.path().filename().string().rfind("cut-", 0) == 0 ||
+            entry.path().filename().string().rfind("bad-", 0) == 0) {
             continue;
         }
         SCOPED_TRACE(name);
@@ -94,18 +97,18 @@ TEST(ImageMemoryTest, FormatsNotTakenAreRefusedByTheirFirstBytes) {
         std::string problem;
     } cases[] = {
         // Decoded, a Radiance file cut short spun for ever.
-        {"a cut HDR", BytesOf(kSeeds / "cut-not-taken.hdr"), "format not taken (HDR; " + taken},
-        {"an HDR", BytesOf(kSeeds / "not-taken.hdr"), "format not taken (HDR; " + taken},
+        {"a cut HDR", BytesOf(kSeeds / "not-taken/cut.hdr"), "format not taken (HDR; " + taken},
+        {"an HDR", BytesOf(kSeeds / "not-taken/rgb.hdr"), "format not taken (HDR; " + taken},
         // Decoded, 16-bit PNM was read past the end of its buffer.
-        {"a 16-bit PGM", BytesOf(kSeeds / "not-taken-16.pgm"), "format not taken (PNM; " + taken},
+        {"a 16-bit PGM", BytesOf(kSeeds / "not-taken/grey16.pgm"), "format not taken (PNM; " + taken},
         {"a 16-bit PGM of 3000 x 3000 in its header",
          "P5\n3000 3000\n65535\n" + std::string(64, '\x7f'), "format not taken (PNM; " + taken},
-        {"a PPM", BytesOf(kSeeds / "not-taken.ppm"), "format not taken (PNM; " + taken},
+        {"a PPM", BytesOf(kSeeds / "not-taken/rgb.ppm"), "format not taken (PNM; " + taken},
         {"a PSD", "8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\4\0\0\0\4\0\x08\0\3" + std::string(64, '\0'),
          "format not taken (PSD; " + taken},
         {"a PIC", "\x53\x80\xf6\x34" + std::string(84, ' ') + "PICT" + std::string(64, '\0'),
          "format not taken (PIC; " + taken},
-        {"a run-length BMP", BytesOf(kSeeds / "not-taken-rle8.bmp"),
+        {"a run-length BMP", BytesOf(kSeeds / "not-taken/rle8.bmp"),
          "format not taken (compressed BMP; " + taken},
         {"text", "this is not a picture at all", "format not taken (" + taken},
         {"nothing", "", "empty"},
@@ -114,6 +117,22 @@ TEST(ImageMemoryTest, FormatsNotTakenAreRefusedByTheirFirstBytes) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty() && c.problem != "empty");
         ExpectRefused(c.bytes, c.problem);
+    }
+}
+
+TEST(ImageMemoryTest, JpegsThatStbWouldDecodeOutOfBoundsAreRefusedBeforeIt) {
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        // stb wrote the sizes of 257 codes into room for 256.
+        {"jpeg/bad-huffman-257.jpg", "corrupt: a Huffman table of more than 256 codes"},
+        // stb read an AC table never defined from uninitialised memory.
+        {"jpeg/bad-undefined-table.jpg", "corrupt: a scan uses a Huffman table never defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(BytesOf(kSeeds / c.name), c.problem);
     }
 }
 
