@@ -10,13 +10,20 @@
 namespace {
 
 // stb_image's memory comes from operator new like everyone else's, so that
-// running out of it is the same std::bad_alloc (below) as anywhere.
+// running out of it is the same std::bad_alloc (below) as anywhere. It is
+// zeroed: stb does not clear its decoders' state, and a file that uses what
+// it never set (the fuzz target found two) then reads zeros, the same on
+// every run, rather than what the memory last held.
 void* ImageAllocate(std::size_t size) {
-    return ::operator new(size, std::nothrow);
+    void* memory = ::operator new(size, std::nothrow);
+    if (memory != nullptr) {
+        std::memset(memory, 0, size);
+    }
+    return memory;
 }
 
 void* ImageReallocate(void* memory, std::size_t oldSize, std::size_t newSize) {
-    void* moved = ::operator new(newSize, std::nothrow);
+    void* moved = ImageAllocate(newSize);
     if (moved != nullptr && memory != nullptr) {
         std::memcpy(moved, memory, oldSize < newSize ? oldSize : newSize);
         ::operator delete(memory);
@@ -134,12 +141,15 @@ Format FormatOf(std::string_view bytes, const char** named = nullptr) {
 
 // What in the JPEG in `bytes` stb would decode unchecked, or null: a
 // Huffman table of more than the 256 codes its tables have room for (it
-// fills them before counting), or a scan that uses a table never defined
-// (it reads whatever its memory held). The segments are walked as stb walks
+// fills them before counting), or a scan that uses a Huffman or
+// quantisation table never defined (it reads whatever its memory held). The segments are walked as stb walks
 // them (bytes between them skipped one at a time, each table of a DHT
 // segment in turn), so that none it would take goes unseen.
 const char* JpegFault(std::string_view bytes) {
     bool defined[2][4] = {};
+    bool quantised[4] = {};
+    // The quantisation table of each of the frame's components.
+    std::uint8_t quantisation[256] = {};
     bool progressive = false;
     std::size_t at = 2;
     while (at + 4 <= bytes.size()) {
@@ -156,8 +166,22 @@ const char* JpegFault(std::string_view bytes) {
             break;
         }
         const std::size_t length = std::size_t{Byte(bytes, at + 2)} << 8 | Byte(bytes, at + 3);
-        if (marker == 0xc2) {
-            progressive = true;
+        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2) {
+            progressive = marker == 0xc2;
+            for (std::size_t i = 0; i < Byte(bytes, at + 9); ++i) {
+                quantisation[Byte(bytes, at + 10 + 3 * i)] = Byte(bytes, at + 12 + 3 * i);
+            }
+        } else if (marker == 0xdb) {
+            std::size_t table = at + 4;
+            for (long left = long(length) - 2; left > 0;) {
+                const std::uint8_t kind = Byte(bytes, table);
+                const bool wide = kind >> 4 != 0;
+                if ((kind & 15) <= 3) {
+                    quantised[kind & 15] = true;
+                }
+                table += wide ? 129 : 65;
+                left -= wide ? 129 : 65;
+            }
         } else if (marker == 0xc4) {
             std::size_t table = at + 4;
             for (long left = long(length) - 2; left > 0;) {
@@ -181,6 +205,10 @@ const char* JpegFault(std::string_view bytes) {
             const bool dc = Byte(bytes, after) == 0;
             const bool refining = Byte(bytes, after + 2) >> 4 != 0;
             for (std::size_t i = 0; i < components; ++i) {
+                const std::uint8_t quantiser = quantisation[Byte(bytes, at + 5 + 2 * i)];
+                if (quantiser > 3 || !quantised[quantiser]) {
+                    return "a scan uses a quantisation table never defined";
+                }
                 const std::uint8_t tables = Byte(bytes, at + 6 + 2 * i);
                 // A progressive scan codes either DC (not when refining it)
                 // or AC; a sequential one both.
@@ -195,6 +223,26 @@ const char* JpegFault(std::string_view bytes) {
         at += 2 + length;
     }
     return nullptr;
+}
+
+// Whether every chunk of the PNG in `bytes`, up to its end chunk, lies
+// within the file: stb makes room for a chunk's data, as large as its
+// length says, before it reads a byte of it.
+bool PngChunksFit(std::string_view bytes) {
+    for (std::uint64_t at = 8; at < bytes.size();) {
+        const std::uint64_t end = at + 12 + (std::uint64_t{Byte(bytes, at)} << 24 |
+                                             std::uint64_t{Byte(bytes, at + 1)} << 16 |
+                                             std::uint64_t{Byte(bytes, at + 2)} << 8 |
+                                             Byte(bytes, at + 3));
+        if (end > bytes.size()) {
+            return false;
+        }
+        if (bytes.substr(at + 4, 4) == "IEND") {
+            break;
+        }
+        at = end;
+    }
+    return true;
 }
 
 // A BMP's compression and the bytes its pixels take when they are not
@@ -315,6 +363,10 @@ bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32
     if (format == Format::Bmp && BmpLayoutOf(bytes).compression != 0 &&
         BmpLayoutOf(bytes).compression != 3 && bytes.size() >= 34) {
         problem = std::string("format not taken (compressed BMP; ") + kTaken + ")";
+        return false;
+    }
+    if (format == Format::Png && !PngChunksFit(bytes)) {
+        problem = "truncated";
         return false;
     }
     // stb builds a JPEG's tables while it looks for its size.

@@ -129,6 +129,9 @@ TEST(ImageMemoryTest, JpegsThatStbWouldDecodeOutOfBoundsAreRefusedBeforeIt) {
         {"jpeg/bad-huffman-257.jpg", "corrupt: a Huffman table of more than 256 codes"},
         // stb read an AC table never defined from uninitialised memory.
         {"jpeg/bad-undefined-table.jpg", "corrupt: a scan uses a Huffman table never defined"},
+        // stb multiplied by a quantisation table never defined: overflow.
+        {"jpeg/bad-undefined-quantisation.jpg",
+         "corrupt: a scan uses a quantisation table never defined"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
