@@ -7,10 +7,12 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "FileIdentity.h"
 #include "ReadWhole.h"
 
 namespace morvane {
@@ -32,9 +34,27 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+// The outputs that stand, each with its identity.
+using Outputs = std::vector<std::pair<FileIdentity, const std::string*>>;
+
+// The name of the output that `path` is, or null; a stat when any stands.
+const std::string* OutputAt(const std::string& path, const Outputs& ours) {
+    if (ours.empty()) {
+        return nullptr;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    for (const auto& [known, name] : ours) {
+        if (identity && *identity == known) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
 bool ListFolder(const std::string& given, const fs::path& folder, std::vector<ImageFile>& images,
-                std::string& problem) {
+                std::string& problem, const Outputs& ours, std::vector<SkippedImage>* skipped) {
     std::vector<ImageFile> found;
+    const std::size_t skippedBefore = skipped != nullptr ? skipped->size() : 0;
     std::error_code error;
     fs::recursive_directory_iterator entry(folder, fs::directory_options::none, error);
     for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
@@ -47,6 +67,12 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
             ImageFile image;
             image.name = name;
             image.path = Utf8Of(entry->path());
+            if (const std::string* output = OutputAt(image.path, ours)) {
+                if (skipped != nullptr) {
+                    skipped->push_back({image.path, *output});
+                }
+                continue;
+            }
             found.push_back(std::move(image));
         }
     }
@@ -56,6 +82,10 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
     }
     std::sort(found.begin(), found.end(),
               [](const ImageFile& a, const ImageFile& b) { return a.name < b.name; });
+    if (skipped != nullptr) {
+        std::sort(skipped->begin() + static_cast<std::ptrdiff_t>(skippedBefore), skipped->end(),
+                  [](const SkippedImage& a, const SkippedImage& b) { return a.path < b.path; });
+    }
     images.insert(images.end(), std::make_move_iterator(found.begin()),
                   std::make_move_iterator(found.end()));
     return true;
@@ -64,8 +94,15 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
 }  // namespace
 
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
-                std::string& problem) {
+                std::string& problem, const std::vector<std::string>& outputs,
+                std::vector<SkippedImage>* skipped) {
     images.clear();
+    Outputs ours;
+    for (const std::string& output : outputs) {
+        if (const std::optional<FileIdentity> identity = IdentityOf(output)) {
+            ours.push_back({*identity, &output});
+        }
+    }
     for (const std::string& given : paths) {
         const fs::path path = PathOf(given);
         std::error_code error;
@@ -76,7 +113,7 @@ bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& i
             return false;
         }
         if (fs::is_directory(status)) {
-            if (!ListFolder(given, path, images, problem)) {
+            if (!ListFolder(given, path, images, problem, ours, skipped)) {
                 return false;
             }
         } else {

@@ -17,16 +17,27 @@ struct ImageFile {
     std::uint32_t height = 0;
 };
 
+// A file that a folder holds and that a search left out: it is the output
+// named `output`, under another name or its own.
+struct SkippedImage {
+    std::string path;
+    std::string output;
+};
+
 // The images that `paths` (UTF-8, also on Windows) name, in order: a file
 // is taken whatever its name and named as given; a folder is searched
 // recursively (links to folders are not followed) for files that
 // IsImageName takes, each named by its path relative to the folder with
-// '/' between the parts, in the byte order of those names. Sizes are left
-// at 0. Returns false, with `problem` saying which path and why, for a path
-// that does not exist or cannot be listed, and for two images of one name
-// ("NAME" is both 'PATH' and 'PATH'). May throw std::bad_alloc.
+// '/' between the parts, in the byte order of those names. A file found in
+// a folder that is one of `outputs` (the files the run writes, known by
+// identity, whatever the name) is left out, and added to `skipped`. Sizes
+// are left at 0. Returns false, with `problem` saying which path and why,
+// for a path that does not exist or cannot be listed, and for two images
+// of one name ("NAME" is both 'PATH' and 'PATH'). Costs a stat more a file
+// found when `outputs` stand. May throw std::bad_alloc.
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
-                std::string& problem);
+                std::string& problem, const std::vector<std::string>& outputs = {},
+                std::vector<SkippedImage>* skipped = nullptr);
 
 // Decodes the image at `path` (UTF-8) into `image`, as DecodeImage does.
 // Returns false, with `problem` saying why ("truncated", "format not taken

@@ -19,6 +19,7 @@
 
 #include "AtlasJson.h"
 #include "AtlasWriter.h"
+#include "FileIdentity.h"
 #include "GenerationSequence.h"
 #include "ImageFiles.h"
 #include "JsonWriter.h"
@@ -905,11 +906,29 @@ bool KeysDiffer(const std::vector<ImageFile>& images, std::string& problem) {
 // an image cannot be read, or a name is taken twice.
 bool ReadImageList(const Options& options, std::vector<ImageFile>& images, RectList& list,
                    std::ostream& err) {
+    // What this run writes: a folder searched for images must not give back
+    // an earlier run's pictures or sheets. Every sheet's name that stands.
+    std::vector<std::string> outputs;
+    for (const std::optional<std::string>& file :
+         {options.atlas, options.png, options.svg, options.gif}) {
+        for (std::size_t sheet = 1; file && (options.maxSheets == 0 || sheet <= options.maxSheets);
+             ++sheet) {
+            outputs.push_back(SheetFileName(*file, sheet));
+            if (sheet > 1 && !IdentityOf(outputs.back())) {
+                break;
+            }
+        }
+    }
     std::string problem;
-    if (!ListImages(options.images, images, problem) || !KeysDiffer(images, problem) ||
-        !ReadImageSizes(images, problem)) {
+    std::vector<SkippedImage> skipped;
+    if (!ListImages(options.images, images, problem, outputs, &skipped) ||
+        !KeysDiffer(images, problem) || !ReadImageSizes(images, problem)) {
         err << "morvane-layout: " << ShownText{problem} << '\n';
         return false;
+    }
+    for (const SkippedImage& image : skipped) {
+        err << "morvane-layout: skipped '" << ShownText{image.path} << "': it is the output '"
+            << ShownText{image.output} << "'\n";
     }
     if (images.empty()) {
         err << "morvane-layout: --images found no image in what it was given\n";

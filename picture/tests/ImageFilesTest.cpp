@@ -70,6 +70,28 @@ TEST_F(ImageFilesTest, FoldersAreSearchedDeepInNameOrderAndFilesNamedAsGiven) {
     EXPECT_TRUE(images.empty());
 }
 
+TEST_F(ImageFilesTest, TheRunsOwnFilesAreSkippedInFoldersByIdentityNotByName) {
+    Make("sprites/a.png");
+    Make("sprites/atlas.png");
+    Make("sprites/deep/atlas-2.png");
+    Make("atlas.png");  // another file of that name
+    const std::vector<std::string> outputs = {PathOf("sprites/../sprites/atlas.png"),
+                                              PathOf("sprites/deep/atlas-2.png"),
+                                              PathOf("sprites/missing.png")};
+    std::vector<ImageFile> images;
+    std::vector<SkippedImage> skipped;
+    std::string problem;
+    ASSERT_TRUE(ListImages({PathOf("sprites"), PathOf("atlas.png")}, images, problem, outputs,
+                           &skipped))
+        << problem;
+    EXPECT_EQ(NamesOf(images), (std::vector<std::string>{"a.png", PathOf("atlas.png")}));
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].path, (folder_ / "sprites" / "atlas.png").generic_string());
+    EXPECT_EQ(skipped[0].output, outputs[0]);
+    EXPECT_EQ(skipped[1].path, (folder_ / "sprites" / "deep" / "atlas-2.png").generic_string());
+    EXPECT_EQ(skipped[1].output, outputs[1]);
+}
+
 TEST_F(ImageFilesTest, ARepeatedNameOrAMissingPathIsRefusedNamingThem) {
     Make("one/x.png");
     Make("two/x.png");

@@ -314,6 +314,28 @@ TEST_F(LayoutImages, AnImageThatChangesOnALaterSheetLeavesEveryOldAtlas) {
 }
 #endif
 
+TEST_F(LayoutImages, ARunInItsSpriteFolderSkipsTheSheetsItWrites) {
+    Source("sprites/a.png", TestImageFormat::Png, 8, 8, 1);
+    Source("sprites/b.png", TestImageFormat::Png, 6, 4, 2);
+    // Two sheets, in the folder searched, named through a path of its own.
+    const std::vector<std::string> args = {"--images", PathOf("sprites"), "--side", "8",
+                                           "--sheets", "all", "--atlas",
+                                           PathOf("sprites/../sprites/atlas.png"), "--json"};
+    const Result first = RunLayout(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    ASSERT_TRUE(Exists("sprites/atlas-2.png"));
+    const Result second = RunLayout(args);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    const std::string sprites = (folder_ / "sprites").generic_string();
+    const std::string named = PathOf("sprites/../sprites/atlas");
+    EXPECT_EQ(second.err, "morvane-layout: skipped '" + sprites + "/atlas-2.png': it is the output '" +
+                              named + "-2.png'\nmorvane-layout: skipped '" + sprites +
+                              "/atlas.png': it is the output '" + named + ".png'\n");
+    EXPECT_FALSE(Exists("sprites/atlas-3.png"));
+}
+
 TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     Source("a/x.png", TestImageFormat::Png, 8, 8, 1);
     Source("b/x.png", TestImageFormat::Png, 8, 8, 2);
