@@ -14,11 +14,22 @@ namespace {
 // zeroed: stb does not clear its decoders' state, and a file that uses what
 // it never set (the fuzz target found two) then reads zeros, the same on
 // every run, rather than what the memory last held.
+//
+// A failed allocation is remembered: stb then tries its other formats'
+// tests, and their words replace its "outofmem".
+#ifdef STBI_NO_THREAD_LOCALS
+bool allocationFailed = false;
+#else
+thread_local bool allocationFailed = false;
+#endif
+
 void* ImageAllocate(std::size_t size) {
     void* memory = ::operator new(size, std::nothrow);
-    if (memory != nullptr) {
-        std::memset(memory, 0, size);
+    if (memory == nullptr) {
+        allocationFailed = true;
+        return nullptr;
     }
+    std::memset(memory, 0, size);
     return memory;
 }
 
@@ -318,7 +329,7 @@ bool IsCutShort(std::string_view bytes, Format format) {
 // std::bad_alloc here as anywhere, never a bad image.
 std::string Failure(std::string_view bytes, Format format) {
     const char* reason = stbi_failure_reason();
-    if (reason != nullptr && std::string_view(reason) == "outofmem") {
+    if (allocationFailed || (reason != nullptr && std::string_view(reason) == "outofmem")) {
         throw std::bad_alloc();
     }
     if (IsCutShort(bytes, format)) {
@@ -374,6 +385,7 @@ bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32
         problem = std::string("corrupt: ") + fault;
         return false;
     }
+    allocationFailed = false;
     int w = 0, h = 0, channels = 0;
     if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                               static_cast<int>(bytes.size()), &w, &h, &channels) == 0) {
@@ -406,6 +418,7 @@ bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem) {
     if (!ReadImageHeader(bytes, headerWidth, headerHeight, problem)) {
         return false;
     }
+    allocationFailed = false;
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                             static_cast<int>(bytes.size()), &width, &height,
