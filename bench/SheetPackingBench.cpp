@@ -6,6 +6,7 @@
 // Run by hand: build/native/bench/sheet_packing_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,65 @@ void RegisterSheetSearches() {
     }
 }
 
+// What rotation gains: the list into one square of 0.9 times its area
+// (generation 1: the program's own 512 x 512), upright and rotated, with
+// the share of the square covered and the rectangles placed.
+void RegisterRotationFill() {
+    struct FillList {
+        const char* name;
+        std::function<PackRectList()> make;
+    };
+    static const FillList lists[] = {
+        {"generation-1",
+         [] {
+             GenerationSequence sequence;
+             sequence.Start(1);
+             return sequence.Unpacked();
+         }},
+        {"image-sizes", [] { return ImageSizes(0); }},
+    };
+    for (const FillList& list : lists) {
+        for (const bool rotate : {false, true}) {
+            const std::string name =
+                std::string("RotationFill/") + list.name + (rotate ? "/rotate" : "/upright");
+            benchmark::RegisterBenchmark(name.c_str(), [&list, rotate](benchmark::State& state) {
+                const PackRectList rects = list.make();
+                double area = 0;
+                for (const PackRect& rect : rects) {
+                    area += double(rect.width) * rect.height;
+                }
+                const bool generation = rects.size() == kRectsPerGeneration;
+                const auto side = generation ? kSquareSide
+                                             : static_cast<std::uint32_t>(std::sqrt(area * 0.9));
+                PackRectList packed;
+                TurnedFlags turned;
+                for (auto _ : state) {
+                    packed = rects;
+                    if (rotate) {
+                        PackRectsRotating(packed, side, side, turned);
+                    } else {
+                        PackRects(packed, side, side);
+                    }
+                    benchmark::DoNotOptimize(packed);
+                }
+                double covered = 0;
+                std::size_t placed = 0;
+                for (const PackRect& rect : packed) {
+                    if (!IsUnplaced(rect)) {
+                        covered += double(rect.width) * rect.height;
+                        ++placed;
+                    }
+                }
+                state.counters["side"] = side;
+                state.counters["fill"] = covered / (double(side) * side);
+                state.counters["placed"] = static_cast<double>(placed);
+                state.counters["turned"] =
+                    static_cast<double>(std::count(turned.begin(), turned.end(), true));
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
 // A sheet per rectangle, and a list of copies four to a sheet.
 void BM_PackSheets(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -222,6 +282,7 @@ BENCHMARK(BM_PackSheets)
 int main(int argc, char** argv) {
     RegisterSideSearches();
     RegisterSheetSearches();
+    RegisterRotationFill();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -70,6 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fault = FindDifference(checked, packed);
         }
     }
+    // With rotation, into a sheet of half the height.
+    if (fault.empty()) {
+        PackRectList rotated = unpacked;
+        std::vector<bool> turned;
+        PackRectsRotating(rotated, side, side / 2, turned);
+        PackRectList reference = unpacked;
+        std::vector<bool> referenceTurned;
+        ReferencePackRectsRotating(reference, side, side / 2, referenceTurned);
+        fault = FindDifference(rotated, reference);
+        if (fault.empty() && turned != referenceTurned) {
+            fault = "rotation: other rectangles turned";
+        }
+        if (fault.empty()) {
+            PackRectList checked = unpacked;
+            std::vector<bool> checkedTurned;
+            fault = PackCheckingIndex(checked, side, side / 2, &checkedTurned);
+            if (fault.empty()) {
+                fault = FindDifference(checked, rotated);
+            }
+        }
+    }
     if (!fault.empty()) {
         std::fprintf(stderr, "side %u, %zu rectangles: %s\n", side, unpacked.size(), fault.c_str());
         std::abort();

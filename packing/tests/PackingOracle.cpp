@@ -156,24 +156,58 @@ void ForEachReferenceStep(
 }
 
 std::string PackCheckingIndex(PackRectList& list, std::uint32_t side) {
+    return PackCheckingIndex(list, side, side, nullptr);
+}
+
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                              std::vector<bool>* turned) {
     StableSort(list.begin(), list.end(), LargerArea);
     PackNode root;
-    root.width = std::min(side, kLargestSide);
-    root.height = root.width;
+    root.width = std::min(width, kLargestSide);
+    root.height = std::min(height, kLargestSide);
     FreeLeafIndex freeLeaves(root);
-    freeLeaves.SetSmallestInsert(list);
+    if (turned == nullptr) {
+        freeLeaves.SetSmallestInsert(list);
+    } else {
+        // Promised both ways, as PackRectsRotating promises them.
+        PackRectList bothWays = list;
+        for (const PackRect& rect : list) {
+            if (rect.width != rect.height) {
+                bothWays.push_back(PackRect{rect.height, rect.width, 0, 0});
+            }
+        }
+        freeLeaves.SetSmallestInsert(bothWays);
+        turned->assign(list.size(), false);
+    }
+    const auto check = [&freeLeaves](std::size_t i, const PackRect& inserted) {
+        const std::string fault = freeLeaves.CheckInvariants();
+        if (fault.empty()) {
+            return fault;
+        }
+        std::ostringstream where;
+        where << "after insert " << i << " (" << inserted.width << " x " << inserted.height
+              << "): " << fault;
+        return where.str();
+    };
     for (std::size_t i = 0; i < list.size(); ++i) {
         PackRect& rect = list[i];
         const PackRect inserted = rect;
-        if (!root.Insert(rect)) {
-            rect = kUnplacedRect;
+        bool placed = root.Insert(rect);
+        std::string fault = check(i, inserted);
+        if (!placed && turned != nullptr && fault.empty() && rect.width != rect.height) {
+            PackRect across{rect.height, rect.width, 0, 0};
+            placed = root.Insert(across);
+            fault = check(i, across);
+            if (placed) {
+                rect = across;
+                (*turned)[i] = true;
+            }
         }
-        const std::string fault = freeLeaves.CheckInvariants();
         if (!fault.empty()) {
-            std::ostringstream where;
-            where << "after insert " << i << " (" << inserted.width << " x " << inserted.height
-                  << "): " << fault;
-            return where.str();
+            return fault;
+        }
+        if (!placed) {
+            rect = kUnplacedRect;
         }
     }
     return {};

@@ -48,6 +48,10 @@ void ForEachReferenceStep(
 // insert broke what, and `list` is left part-way. The callers compare the
 // list with PackRects' too, so the two cannot drift apart unseen.
 std::string PackCheckingIndex(PackRectList& list, std::uint32_t side);
+// The same into a width x height sheet, and with rotation as
+// PackRectsRotating's when `turned` is given (each try checked).
+std::string PackCheckingIndex(PackRectList& list, std::uint32_t width, std::uint32_t height,
+                              std::vector<bool>* turned);
 
 // Empty when `packed` is a sound result of packing `unpacked` into a side x
 // side square: the same rectangles in stable order of non-increasing area,

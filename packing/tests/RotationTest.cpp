@@ -64,6 +64,12 @@ void ExpectSameAsReference(const SheetCase& c, bool everyStep, std::size_t& turn
     ReferencePackRectsRotating(reference, c.width, c.height, referenceTurned);
     ASSERT_EQ(FindDifference(fast, reference), "");
     ASSERT_EQ(FlagDifference(turned, referenceTurned), "");
+    // The free-leaf index sound after every try, upright and turned.
+    PackRectList checked = c.list;
+    TurnedFlags checkedTurned;
+    ASSERT_EQ(PackCheckingIndex(checked, c.width, c.height, &checkedTurned), "");
+    ASSERT_EQ(FindDifference(checked, fast), "");
+    ASSERT_EQ(FlagDifference(checkedTurned, turned), "");
     turnedCount += static_cast<std::size_t>(std::count(turned.begin(), turned.end(), true));
 
     PackRectList sorted = c.list;
