@@ -449,10 +449,14 @@ bool TurnFinder::Placed(const PackRect& rect) {
 
 // The smallest side above `side` (an inner side, the padding taken off) at
 // which a packing of `sizes`, sorted, can differ from `tried`, the try that
-// failed at `side`; kNoTurn when none can. Gives up with the next side when
-// the replay costs more steps than a few per rectangle.
+// failed at `side`; kNoTurn when none can. Gives up with the next side
+// after a sixteenth as many steps as the try placed rectangles, and some: the
+// replay of a long list rarely skips, and costs no more than a part of its
+// try.
 std::uint64_t NextTurn(const PackRectList& sizes, const PackRectList& tried, std::uint32_t side) {
-    TurnFinder finder(side, 8 * std::uint64_t{tried.size()} + 4096);
+    const auto placed = static_cast<std::uint64_t>(
+        std::find_if(tried.begin(), tried.end(), IsUnplaced) - tried.begin());
+    TurnFinder finder(side, placed / 16 + 256);
     for (std::size_t i = 0; i < tried.size() && !finder.Soonest(); ++i) {
         if (IsUnplaced(tried[i])) {
             finder.Missed(sizes[i]);
@@ -510,7 +514,7 @@ SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
             return search;
         }
         // Where a replay names only the next side, the next ones are not
-        // replayed, twice as many each time: a replay costs about a try.
+        // replayed, four times as many each time.
         std::uint64_t turn = std::uint64_t{inner} + 1;
         if (unreplayed == 0) {
             turn = NextTurn(grown, attempt, inner);
@@ -518,7 +522,7 @@ SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
                 break;
             }
             unreplayed = turn == std::uint64_t{inner} + 1 ? pause : 0;
-            pause = turn == std::uint64_t{inner} + 1 ? pause * 2 : 1;
+            pause = turn == std::uint64_t{inner} + 1 ? pause * 4 : 1;
         } else {
             --unreplayed;
         }

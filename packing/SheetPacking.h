@@ -127,10 +127,11 @@ struct SideSearch {
 // its first misfit (PacksWhole), and its packing, replayed, names the next
 // side at which one of its comparisons of a leaf with a rectangle turns:
 // every side before that packs the same. Where a replay names only the next
-// side, the next tries are not replayed, twice as many each time. `onSide`,
-// when given, hears each side as it is tried. Costs one sort and up to one
-// packing per side tried, and a replay of at most a few steps a rectangle
-// for some of them; memory of the list's size. May throw std::bad_alloc.
+// side, the next tries are not replayed, four times as many each time.
+// `onSide`, when given, hears each side as it is tried. Costs one sort and
+// up to one packing per side tried, and for some of them a replay of at
+// most a sixteenth of a step per rectangle placed (and 256); memory of the
+// list's size. May throw std::bad_alloc.
 SideSearch SmallestSide(const PackRectList& list, std::uint32_t padding,
                         const std::function<void(std::uint32_t)>& onSide = {});
 
