@@ -703,6 +703,7 @@ class ImageTest(PageCase):
         items = self.form_items()
         self.assertEqual([item.split(":")[0] for item in items], ["notes.txt", "bomb.png"],
                          items)
+        self.assertIn("too large", items[1])
 
     def test_image_files_are_packed_by_their_sizes_and_names(self):
         paths = system_pngs(40)
