@@ -365,10 +365,10 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListItems(char separator) {
 
 // The rules the page follows as the tool does, for its messages and its
 // controls: the largest side it shows and the side by default, the highest
-// generation and seed,
-// the most sheets (one per rectangle of the longest list), how many bad
-// lines a refusal names, the step that stands for every rectangle, and
-// what MorvaneListItems and the other item calls give instead of a length.
+// generation and seed, the most sheets (one per rectangle of the longest
+// list), how many bad lines a refusal names, the step that stands for every
+// rectangle, and what MorvaneListItems and the other item calls give
+// instead of a length.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMaxPageSide() {
     return kMaxPageSide;
 }
