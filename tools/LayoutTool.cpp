@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
-#include <iterator>
 #include <map>
 #include <numeric>
 #include <new>
@@ -24,15 +23,14 @@
 #include "ImageFiles.h"
 #include "JsonWriter.h"
 #include "LayoutJson.h"
+#include "LayoutOptions.h"
 #include "LayoutText.h"
 #include "LayoutView.h"
-#include "OptionNumbers.h"
 #include "OutputFile.h"
 #include "OutputSet.h"
 #include "Packing.h"
 #include "PngWriter.h"
 #include "ProgressLine.h"
-#include "RandomSource.h"
 #include "RectListText.h"
 #include "Render.h"
 #include "ReadWhole.h"
@@ -47,420 +45,11 @@ namespace morvane {
 
 namespace {
 
-constexpr std::uint32_t kMaxGifFrames = 1000;
-constexpr std::uint32_t kDefaultGifFrames = 10;
 constexpr int kFrameDelay = 100;  // hundredths of a second: the program's timer
-// A PNG or atlas is painted and written a band of rows at a time, but a
-// picture larger than this is more than a viewer or a game takes.
-constexpr std::uint32_t kMaxPngSide = 16384;
 // A GIF frame is painted whole and compared with the last; an unfolding of
 // a larger sheet is scaled down to this.
 constexpr std::uint32_t kMaxGifSide = 1024;
 constexpr std::size_t kShownBadLines = 20;
-constexpr std::string_view kUsage =
-    "usage: morvane-layout [--generations N] [--seed S] [--csv] [--step K] [--leaves]\n"
-    "       morvane-layout --png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]\n"
-    "                      [--leaves]\n"
-    "       morvane-layout --gif FILE [--generations N] [--seed S] [--step K] [--leaves]\n"
-    "       morvane-layout --gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]\n"
-    "       morvane-layout --input FILE [--side S|auto|--sheet WxH] [--padding P]\n"
-    "                      [--sheets N|all] [--csv|--json|--png FILE|--svg FILE|\n"
-    "                      --gif FILE --unfold] [--step K] [--leaves] [--borders]\n"
-    "       morvane-layout --images PATH... [--side S|auto|--sheet WxH] [--padding P]\n"
-    "                      [--atlas FILE.png [--json]]\n"
-    "       morvane-layout --help | --version\n";
-constexpr std::string_view kHelp =
-    "Prints or paints the generations that Morvane shows, in its own order of draws,\n"
-    "or the packing of a list of rectangles of one's own.\n"
-    "\n"
-    "  --generations N  the first N generations as text, or with --csv as CSV rows\n"
-    "                   (1 to 100000, default 1); with --gif, frames 1 to N (1 to 1000,\n"
-    "                   default 10)\n"
-    "  --csv            rows generation,index,width,height,x,y,colour instead of text\n"
-    "  --json           one generation (--generation N) or the list as JSON on stdout\n"
-    "  --seed S         start from seed S (0 to 4294967295) instead of the program's 0\n"
-    "  --png FILE       paint generation N (--generation N, 1 to 100000, default 1)\n"
-    "  --svg FILE       the same picture as SVG\n"
-    "  --gif FILE       write generations 1 to N as an animated GIF, one a second\n"
-    "  --unfold         with --gif: the packing placement by placement (misfits add no\n"
-    "                   frame), in at most about 10 seconds\n"
-    "  --input FILE     pack the list in FILE (- for stdin): one WxH or WxHxN a line,\n"
-    "                   each with an optional NAME after it, # comments; at most\n"
-    "                   100000 rectangles, sides 1 to 2147483647\n"
-    "  --images PATH... pack images instead of a list: each file (any name) and every\n"
-    "                   image in each folder, searched deep (.png .jpg .jpeg .jpe .bmp\n"
-    "                   .tga .gif; PNG, JPEG, BMP, TGA and GIF only, at most 67108864\n"
-    "                   pixels each), one rectangle of its pixel size each, named by\n"
-    "                   its path in the folder, or as given\n"
-    "  --atlas FILE.png with --images: the packed sheet of the images' own pixels, RGBA,\n"
-    "                   transparent where no image is; with --json, the atlas's JSON\n"
-    "                   description (frames keyed by name) on stdout\n"
-    "  --side S         the square's side for --input or --images (1 to 2147483647,\n"
-    "                   default 512; at most 16384 with --png and --atlas; a --gif\n"
-    "                   unfolding of more than 1024 is scaled down to 1024, nearest\n"
-    "                   pixel); auto: the smallest square that places the whole list\n"
-    "  --sheet WxH      pack into a W x H sheet instead of a square\n"
-    "  --padding P      keep P pixels between rectangles and from the sheet's edge\n"
-    "  --sheets N|all   carry the misfits of each sheet to a next one, up to N sheets\n"
-    "                   or as many as place anything; pictures: FILE, then FILE-2...\n"
-    "  --step K         show the packing after its first K rectangles were tried\n"
-    "                   (0 to the list's length)\n"
-    "  --leaves         also the free leaves of the tree: outlined in pictures, listed\n"
-    "                   in text and JSON\n"
-    "  --borders        outline each rectangle of a picture in a darker shade of its\n"
-    "                   colour, so that neighbours of one colour stay apart\n"
-    "  --help           show this and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "Options take their value as --option VALUE or --option=VALUE, each at most once;\n"
-    "--images takes every word after it up to the next that starts with --.\n"
-#ifndef _WIN32
-    "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"
-#endif
-    "Exit codes: 0 written; 1 the output could not be written or memory ran out;\n"
-    "2 bad input (a bad line of a list: FILE:LINE: and the problem); 3 --gif in a\n"
-    "build without giflib. A closed pipe ends the run silently by SIGPIPE (141 in a\n"
-    "shell).\n";
-
-#ifdef _WIN32
-constexpr std::string_view kStandardOutputHint = "";
-#else
-constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
-#endif
-
-// A command line that cannot be run, found while parsing it or, for what
-// only the list's length decides, once the list is read: exit code 2, the
-// problem and the usage on `err`, nothing on `out`.
-struct BadInput {
-    std::string problem;
-};
-
-// What an option takes after it. A file is one to write, which may not be
-// "-"; a value is a number or the list to read, where "-" is standard input;
-// values are one or more words up to the next option.
-enum class Takes { Nothing, Value, File, Values };
-
-struct KnownOption {
-    std::string_view name;
-    Takes takes;
-};
-
-// Every option the tool knows; what each one means is decided after parsing,
-// so that the combinations can be checked as a whole.
-constexpr KnownOption kOptions[] = {
-    {"--generations", Takes::Value},
-    {"--generation", Takes::Value},
-    {"--seed", Takes::Value},
-    {"--csv", Takes::Nothing},
-    {"--json", Takes::Nothing},
-    {"--png", Takes::File},
-    {"--svg", Takes::File},
-    {"--gif", Takes::File},
-    {"--unfold", Takes::Nothing},
-    {"--input", Takes::Value},
-    {"--side", Takes::Value},
-    {"--sheet", Takes::Value},
-    {"--padding", Takes::Value},
-    {"--sheets", Takes::Value},
-    {"--step", Takes::Value},
-    {"--leaves", Takes::Nothing},
-    {"--images", Takes::Values},
-    {"--atlas", Takes::File},
-    {"--borders", Takes::Nothing},
-    {"--help", Takes::Nothing},
-    {"--version", Takes::Nothing},
-};
-
-// The command line as given: each option seen, with its value (empty for an
-// option that takes none). Every option may be given once.
-class GivenOptions {
-public:
-    bool Has(std::string_view name) const { return values_.count(name) != 0; }
-    std::optional<std::string> Value(std::string_view name) const {
-        const auto found = values_.find(name);
-        return found == values_.end() ? std::nullopt : std::optional(found->second);
-    }
-    void Add(std::string_view name, std::string value) {
-        if (!values_.emplace(name, std::move(value)).second) {
-            throw BadInput{std::string(name) + " is given more than once"};
-        }
-    }
-
-private:
-    std::map<std::string_view, std::string> values_;
-};
-
-GivenOptions ParseCommandLine(int argc, const char* const* argv) {
-    GivenOptions given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        const std::size_t equals = word.find('=');
-        const std::string_view name = word.substr(0, equals);
-        const KnownOption* known = nullptr;
-        for (const KnownOption& candidate : kOptions) {
-            if (candidate.name == name) {
-                known = &candidate;
-            }
-        }
-        if (known == nullptr) {
-            throw BadInput{"unknown option '" + std::string(word) + "'"};
-        }
-        std::string value;
-        if (known->takes == Takes::Nothing) {
-            if (equals != std::string_view::npos) {
-                throw BadInput{std::string(name) + " takes no value"};
-            }
-        } else if (equals != std::string_view::npos) {
-            value = std::string(word.substr(equals + 1));
-        } else if (i + 1 < argc &&
-                   (known->takes != Takes::Values || std::string_view(argv[i + 1]).rfind("--", 0) != 0)) {
-            value = argv[++i];
-        } else {
-            throw BadInput{std::string(name) + " needs a value"};
-        }
-        if (known->takes == Takes::Values) {
-            // The words are kept apart by NUL, which no path holds.
-            while (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
-                value += '\0';
-                value += argv[++i];
-            }
-        }
-        // "-" would mean standard output to many; a file of that name is
-        // what nobody wants.
-        if (known->takes == Takes::File && value == "-") {
-            throw BadInput{std::string(name) + " needs a file name, not '-'" +
-                           std::string(kStandardOutputHint)};
-        }
-        given.Add(known->name, std::move(value));
-    }
-    return given;
-}
-
-// A whole number between `least` and `most`. Whatever its size, a number
-// outside the range gets the same message; only text that is not a number
-// at all gets another.
-std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
-                       std::uint32_t most, std::string_view context = "") {
-    std::uint32_t value = 0;
-    switch (ReadWholeNumber(text, least, most, value)) {
-    case NumberRead::Ok:
-        break;
-    case NumberRead::NotANumber:
-        throw BadInput{std::string(option) + " needs a whole number, not '" + std::string(text) +
-                       "'"};
-    case NumberRead::OutOfRange:
-        throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
-                       " and " + std::to_string(most) + std::string(context) + ", not " +
-                       std::string(text)};
-    }
-    return value;
-}
-
-struct Options {
-    bool help = false;
-    bool version = false;
-    std::optional<std::uint32_t> generations;
-    std::uint32_t seed = 0;  // the program's own
-    bool csv = false;
-    bool json = false;
-    std::optional<std::string> png;
-    std::optional<std::string> svg;
-    std::optional<std::string> gif;
-    bool unfold = false;
-    std::optional<std::uint32_t> generation;
-    std::optional<std::string> input;
-    std::uint32_t side = kSquareSide;
-    // --side auto, --sheet WxH, --padding P, --sheets N|all (0 for all).
-    bool autoSide = false;
-    std::optional<std::uint32_t> sheetWidth;
-    std::uint32_t sheetHeight = 0;
-    std::uint32_t padding = 0;
-    std::size_t maxSheets = 1;
-    std::optional<std::uint32_t> step;
-    // --step with --input as given: checked against the list's length once
-    // that is known, and then the step.
-    std::optional<std::string> listStep;
-    bool leaves = false;
-    std::vector<std::string> images;
-    std::optional<std::string> atlas;
-    bool borders = false;
-
-    // One packing shown: a picture, JSON or an unfolding.
-    bool OneView() const { return png || svg || json || unfold; }
-    // A list of one's own, read from a file or made of images.
-    bool OwnList() const { return input || !images.empty(); }
-};
-
-// The largest sheet side a picture takes, and why, for the option's message.
-struct PictureLimit {
-    std::uint32_t most = kLargestSide;
-    std::string why;
-};
-
-// A --gif unfolding of a larger sheet is scaled down to fit its frame.
-PictureLimit PictureLimitOf(const Options& options) {
-    if (options.png) {
-        return {kMaxPngSide, " with --png (--svg draws any side)"};
-    }
-    if (options.atlas) {
-        return {kMaxPngSide, " with --atlas"};
-    }
-    return {};
-}
-
-// The outputs that exclude each other, in the order their messages name them.
-constexpr std::string_view kOutputs[] = {"--csv", "--json", "--gif", "--png", "--svg"};
-
-Options ParseOptions(int argc, const char* const* argv) {
-    const GivenOptions given = ParseCommandLine(argc, argv);
-    Options options;
-    options.help = given.Has("--help");
-    options.version = given.Has("--version");
-    if (options.help || options.version) {
-        return options;
-    }
-    for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
-        for (std::size_t j = i + 1; j < std::size(kOutputs); ++j) {
-            if (given.Has(kOutputs[i]) && given.Has(kOutputs[j])) {
-                throw BadInput{std::string(kOutputs[i]) + " does not go with " +
-                               std::string(kOutputs[j])};
-            }
-        }
-    }
-    options.csv = given.Has("--csv");
-    options.json = given.Has("--json");
-    options.png = given.Value("--png");
-    options.svg = given.Value("--svg");
-    options.gif = given.Value("--gif");
-    options.unfold = given.Has("--unfold");
-    options.input = given.Value("--input");
-    options.leaves = given.Has("--leaves");
-    options.atlas = given.Value("--atlas");
-    options.borders = given.Has("--borders");
-    if (const auto words = given.Value("--images")) {
-        if (options.input) {
-            throw BadInput{"--images does not go with --input"};
-        }
-        for (std::size_t start = 0;;) {
-            const std::size_t end = words->find('\0', start);
-            options.images.push_back(words->substr(start, end - start));
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-    }
-    if (options.atlas) {
-        if (options.images.empty()) {
-            throw BadInput{"--atlas goes with --images: its pixels are the images'"};
-        }
-        for (const char* other : {"--csv", "--png", "--svg", "--gif", "--step", "--leaves"}) {
-            if (given.Has(other)) {
-                throw BadInput{std::string(other) + " does not go with --atlas"};
-            }
-        }
-    }
-    if (options.borders && !options.png && !options.svg && !options.gif) {
-        throw BadInput{"--borders goes with --png, --svg or --gif"};
-    }
-    if (options.unfold && !options.gif) {
-        throw BadInput{"--unfold goes with --gif"};
-    }
-    if (options.OwnList()) {
-        const char* list = options.input ? "--input" : "--images";
-        for (const char* generated : {"--seed", "--generation", "--generations"}) {
-            if (given.Has(generated)) {
-                throw BadInput{std::string(generated) + " does not go with " + list};
-            }
-        }
-        if (options.gif && !options.unfold) {
-            throw BadInput{"--gif with " + std::string(list) +
-                           " needs --unfold: a list is one packing"};
-        }
-    } else {
-        for (const char* listOnly : {"--side", "--sheet", "--padding", "--sheets"}) {
-            if (given.Has(listOnly)) {
-                throw BadInput{std::string(listOnly) +
-                               " goes with --input or --images: generations are packed into "
-                               "512 x 512"};
-            }
-        }
-    }
-    if (given.Has("--side") && given.Has("--sheet")) {
-        throw BadInput{"--side does not go with --sheet"};
-    }
-    if (given.Value("--side") == "auto" && given.Has("--sheets")) {
-        throw BadInput{"--side auto finds one square for the whole list; it does not go with "
-                       "--sheets"};
-    }
-    if (given.Has("--sheets")) {
-        for (const char* oneSheet : {"--step", "--leaves", "--unfold"}) {
-            if (given.Has(oneSheet)) {
-                throw BadInput{std::string(oneSheet) +
-                               " shows the packing of one sheet; it does not go with --sheets"};
-            }
-        }
-    }
-    if (given.Has("--generation") && !options.OneView()) {
-        throw BadInput{"--generation goes with --png, --svg, --json or --gif --unfold"};
-    }
-    if (given.Has("--generations") && options.OneView()) {
-        const std::string_view output = options.png    ? "--png"
-                                        : options.svg  ? "--svg"
-                                        : options.json ? "--json"
-                                                       : "--unfold";
-        throw BadInput{"--generations does not go with " + std::string(output) +
-                       "; --generation N chooses the one"};
-    }
-    if (options.leaves && options.csv) {
-        throw BadInput{"--leaves does not go with --csv, whose rows are rectangles; --json "
-                       "lists the leaves"};
-    }
-    if (const auto text = given.Value("--generation")) {
-        options.generation = NumberIn("--generation", *text, 1, kMaxGeneration);
-    }
-    if (const auto text = given.Value("--generations")) {
-        options.generations =
-            options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
-                        : NumberIn("--generations", *text, 1, kMaxGeneration);
-    }
-    if (const auto text = given.Value("--seed")) {
-        options.seed = NumberIn("--seed", *text, 0, RandomSource::kLargestSeed);
-    }
-    const PictureLimit limit = PictureLimitOf(options);
-    if (const auto text = given.Value("--side")) {
-        if (*text == "auto") {
-            options.autoSide = true;
-        } else {
-            options.side = NumberIn("--side", *text, 1, limit.most, limit.why);
-        }
-    }
-    if (const auto text = given.Value("--sheet")) {
-        std::string_view width, height;
-        if (!SplitSize(*text, width, height)) {
-            throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
-        }
-        options.sheetWidth = NumberIn("--sheet's width", width, 1, limit.most, limit.why);
-        options.sheetHeight = NumberIn("--sheet's height", height, 1, limit.most, limit.why);
-    }
-    if (const auto text = given.Value("--padding")) {
-        options.padding = NumberIn("--padding", *text, 0, kLargestSide);
-    }
-    if (const auto text = given.Value("--sheets")) {
-        options.maxSheets =
-            *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
-    }
-    if (const auto text = given.Value("--step")) {
-        // A list's range is known once it is read.
-        if (options.OwnList()) {
-            options.listStep = *text;
-        } else {
-            options.step = NumberIn("--step", *text, 0, kRectsPerGeneration,
-                                    " (the rectangles of a generation)");
-        }
-    }
-    return options;
-}
 
 // Generation `g` of a run that makes them in turn from the first.
 bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t seed) {
@@ -469,7 +58,7 @@ bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t
 
 // The current generation as the options show it. Without --step or
 // --leaves, and where no sizes are wanted, the sequence's own packing.
-LayoutView GenerationView(const GenerationSequence& sequence, const Options& options,
+LayoutView GenerationView(const GenerationSequence& sequence, const LayoutOptions& options,
                           bool sizes) {
     LayoutView view;
     if (options.step || options.leaves || sizes) {
@@ -486,7 +75,7 @@ LayoutView GenerationView(const GenerationSequence& sequence, const Options& opt
     return view;
 }
 
-RenderView PictureOf(const LayoutView& view, const Options& options) {
+RenderView PictureOf(const LayoutView& view, const LayoutOptions& options) {
     RenderView picture;
     picture.side = view.shape.width;
     picture.height = view.shape.height;
@@ -587,7 +176,7 @@ std::vector<std::string> TitlesOf(const LayoutView& view, const RectList& list) 
     return titles;
 }
 
-int WritePicture(const Options& options, const LayoutView& view, std::ostream& err,
+int WritePicture(const LayoutOptions& options, const LayoutView& view, std::ostream& err,
                  std::size_t sheet = 1, ProgressLine* progress = nullptr,
                  const RectList* list = nullptr) {
     std::string error;
@@ -629,7 +218,7 @@ int WriteMadeText(std::ostream& out, std::ostream& err, const std::ostringstream
     return WriteText(out, err, made.str());
 }
 
-int WriteOneView(const Options& options, const LayoutView& view, std::ostream& out,
+int WriteOneView(const LayoutOptions& options, const LayoutView& view, std::ostream& out,
                  std::ostream& err) {
     if (options.json) {
         return WriteText(out, err, LayoutJson(view));
@@ -649,7 +238,7 @@ int WriteOneView(const Options& options, const LayoutView& view, std::ostream& o
 
 // The frames of UnfoldSteps, up to the view's step; a sheet larger than a
 // GIF frame may be is scaled down to fit, nearest pixel.
-int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream& err,
+int WriteUnfolding(const LayoutOptions& options, const LayoutView& view, std::ostream& err,
                    ProgressLine* progress = nullptr) {
 #ifdef MORVANE_HAVE_GIF
     // The tries up to the step are those of the whole packing.
@@ -697,7 +286,8 @@ int WriteUnfolding(const Options& options, const LayoutView& view, std::ostream&
 #endif
 }
 
-int WriteAnimation(const Options& options, std::ostream& err, const LayoutTerminal& terminal) {
+int WriteAnimation(const LayoutOptions& options, std::ostream& err,
+                   const LayoutTerminal& terminal) {
 #ifdef MORVANE_HAVE_GIF
     const std::uint32_t frames = options.generations.value_or(kDefaultGifFrames);
     ProgressLine progress(err, terminal.errIsTerminal, frames, terminal.now);
@@ -724,7 +314,7 @@ int WriteAnimation(const Options& options, std::ostream& err, const LayoutTermin
 #endif
 }
 
-int PrintGenerations(const Options& options, std::ostream& out, std::ostream& err,
+int PrintGenerations(const LayoutOptions& options, std::ostream& out, std::ostream& err,
                      const LayoutTerminal& terminal) {
     const std::uint32_t generations = options.generations.value_or(1);
     // On the screen the rows themselves show the progress.
@@ -797,7 +387,7 @@ void ReportBadLines(std::ostream& err, const std::string& shownName,
 // then the sheets, and with --json their description on `out`, only once
 // every sheet is written: one object for one sheet, an array of them for
 // several.
-int WriteImageAtlas(const Options& options, const std::vector<ImageFile>& images,
+int WriteImageAtlas(const LayoutOptions& options, const std::vector<ImageFile>& images,
                     const ListLayout& layout, std::ostream& out, std::ostream& err) {
     const std::vector<std::size_t> misfits = layout.Misfits();
     if (!misfits.empty()) {
@@ -904,7 +494,7 @@ bool KeysDiffer(const std::vector<ImageFile>& images, std::string& problem) {
 // The list that --images makes: one rectangle per image, its line its
 // place in the order of the images, named as the image. 2 when a path or
 // an image cannot be read, or a name is taken twice.
-bool ReadImageList(const Options& options, std::vector<ImageFile>& images, RectList& list,
+bool ReadImageList(const LayoutOptions& options, std::vector<ImageFile>& images, RectList& list,
                    std::ostream& err) {
     // What this run writes: a folder searched for images must not give back
     // an earlier run's pictures or sheets. Every sheet's name that stands.
@@ -949,7 +539,7 @@ bool ReadImageList(const Options& options, std::vector<ImageFile>& images, RectL
 
 // A list of one's own, read from a file (2 with FILE:LINE: for a bad
 // line) or made of images, packed and shown.
-int ShowList(const Options& options, std::ostream& out, std::ostream& err,
+int ShowList(const LayoutOptions& options, std::ostream& out, std::ostream& err,
              const LayoutTerminal& terminal) {
     RectList read;
     std::vector<ImageFile> images;
@@ -973,7 +563,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     const PackRectList& list = read.rects;
-    Options listOptions = options;
+    LayoutOptions listOptions = options;
     if (options.listStep) {
         listOptions.step = NumberIn("--step", *options.listStep, 0,
                                     static_cast<std::uint32_t>(list.size()), " (the list's length)");
@@ -1052,7 +642,7 @@ int ShowList(const Options& options, std::ostream& out, std::ostream& err,
 
 // At once, whatever the generation: the ones before it are skipped by their
 // draws, not packed.
-int ShowGeneration(const Options& options, std::ostream& out, std::ostream& err) {
+int ShowGeneration(const LayoutOptions& options, std::ostream& out, std::ostream& err) {
     const std::uint32_t wanted = options.generation.value_or(1);
     GenerationSequence sequence;
     if (!sequence.Start(wanted, options.seed)) {
@@ -1065,7 +655,7 @@ int ShowGeneration(const Options& options, std::ostream& out, std::ostream& err)
     return WriteOneView(options, view, out, err);
 }
 
-int Run(const Options& options, std::ostream& out, std::ostream& err,
+int Run(const LayoutOptions& options, std::ostream& out, std::ostream& err,
         const LayoutTerminal& terminal) {
 #ifndef MORVANE_HAVE_GIF
     if (options.gif) {
@@ -1089,16 +679,16 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
 int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const LayoutTerminal& terminal) {
     try {
-        const Options options = ParseOptions(argc, argv);
+        const LayoutOptions options = ParseLayoutOptions(argc, argv);
         if (options.help) {
-            return WriteText(out, err, std::string(kUsage) + '\n' + std::string(kHelp));
+            return WriteText(out, err, LayoutHelp());
         }
         if (options.version) {
             return WriteText(out, err, std::string("morvane-layout ") + MORVANE_VERSION + '\n');
         }
         return Run(options, out, err, terminal);
     } catch (const BadInput& bad) {
-        err << "morvane-layout: " << ShownText{bad.problem} << '\n' << kUsage;
+        err << "morvane-layout: " << ShownText{bad.problem} << '\n' << LayoutUsage();
         return kLayoutBadInput;
     }
 }

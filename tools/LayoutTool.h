@@ -24,19 +24,15 @@ struct LayoutTerminal {
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
-// The morvane-layout command line: prints the generations that the program
-// shows, in its own order of draws, as text or CSV, or one of them as JSON,
-// or paints one of them as a PNG or SVG, or the first N as an animated GIF;
-// or does any of that for a list of rectangles of one's own (--input) with
-// their names and lines, into the smallest square (--side auto), a sheet
-// (--sheet), with padding (--padding) and over several sheets (--sheets),
-// and shows a packing part-way (--step), with its free leaves (--leaves),
-// or rectangle by rectangle (--gif --unfold). Returns the process exit code:
-// 0; 1 when the output cannot be written or memory runs out (stopped at the
-// first failure, a line on `err` saying what and why, no image file left
-// behind); 2 for bad input (one line naming the problem, for a bad line of
-// a list "FILE:LINE: problem" for each of its first 20, and for the command
-// line the usage lines on `err`; nothing on `out`); 3 for --gif in a build without GIF support.
+// The morvane-layout command line (its options, usage and help are the rows
+// of LayoutOptions.h): prints, paints or animates the generations that the
+// program shows, or the packing of a list of one's own. Returns the process
+// exit code: 0; 1 when the output cannot be written or memory runs out
+// (stopped at the first failure, a line on `err` saying what and why, no
+// image file left behind); 2 for bad input (one line naming the problem, for
+// a bad line of a list "FILE:LINE: problem" for each of its first 20, and
+// for the command line the usage lines on `err`; nothing on `out`); 3 for
+// --gif in a build without GIF support.
 int RunLayoutTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                   const LayoutTerminal& terminal = {});
 

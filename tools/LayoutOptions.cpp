@@ -1,0 +1,545 @@
+#include "LayoutOptions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <utility>
+
+#include "OptionNumbers.h"
+#include "RandomSource.h"
+#include "RectListText.h"
+
+namespace morvane {
+
+namespace {
+
+// Every option the tool knows, with the help's own lines; what each one
+// means is decided after parsing, so that the combinations can be checked
+// as a whole.
+constexpr OptionRow kRows[] = {
+    {"--generations", Takes::Value, "N",
+     "the first N generations as text, or with --csv as CSV rows\n"
+     "(1 to 100000, default 1); with --gif, frames 1 to N (1 to 1000,\n"
+     "default 10)",
+     "Generations"},
+    // Explained by the help of the outputs that show one generation.
+    {"--generation", Takes::Value, "N", "", "Generations"},
+    {"--csv", Takes::Nothing, "", "rows generation,index,width,height,x,y,colour instead of text",
+     "Generations"},
+    {"--json", Takes::Nothing, "", "one generation (--generation N) or the list as JSON on stdout",
+     "Generations"},
+    {"--seed", Takes::Value, "S", "start from seed S (0 to 4294967295) instead of the program's 0",
+     "Generations"},
+    {"--png", Takes::File, "FILE", "paint generation N (--generation N, 1 to 100000, default 1)",
+     "Generations"},
+    {"--svg", Takes::File, "FILE", "the same picture as SVG", "Generations"},
+    {"--gif", Takes::File, "FILE", "write generations 1 to N as an animated GIF, one a second",
+     "Generations"},
+    {"--unfold", Takes::Nothing, "",
+     "with --gif: the packing placement by placement (misfits add no\n"
+     "frame), in at most about 10 seconds",
+     "Generations"},
+    {"--input", Takes::Value, "FILE",
+     "pack the list in FILE (- for stdin): one WxH or WxHxN a line,\n"
+     "each with an optional NAME after it, # comments; at most\n"
+     "100000 rectangles, sides 1 to 2147483647",
+     "Lists of one's own"},
+    {"--images", Takes::Values, "PATH...",
+     "pack images instead of a list: each file (any name) and every\n"
+     "image in each folder, searched deep (.png .jpg .jpeg .jpe .bmp\n"
+     ".tga .gif; PNG, JPEG, BMP, TGA and GIF only, at most 67108864\n"
+     "pixels each), one rectangle of its pixel size each, named by\n"
+     "its path in the folder, or as given",
+     "Lists of one's own"},
+    {"--atlas", Takes::File, "FILE.png",
+     "with --images: the packed sheet of the images' own pixels, RGBA,\n"
+     "transparent where no image is; with --json, the atlas's JSON\n"
+     "description (frames keyed by name) on stdout",
+     "Lists of one's own"},
+    {"--side", Takes::Value, "S",
+     "the square's side for --input or --images (1 to 2147483647,\n"
+     "default 512; at most 16384 with --png and --atlas; a --gif\n"
+     "unfolding of more than 1024 is scaled down to 1024, nearest\n"
+     "pixel); auto: the smallest square that places the whole list",
+     "Lists of one's own"},
+    {"--sheet", Takes::Value, "WxH", "pack into a W x H sheet instead of a square",
+     "Lists of one's own"},
+    {"--padding", Takes::Value, "P", "keep P pixels between rectangles and from the sheet's edge",
+     "Lists of one's own"},
+    {"--sheets", Takes::Value, "N|all",
+     "carry the misfits of each sheet to a next one, up to N sheets\n"
+     "or as many as place anything; pictures: FILE, then FILE-2...",
+     "Lists of one's own"},
+    {"--step", Takes::Value, "K",
+     "show the packing after its first K rectangles were tried\n"
+     "(0 to the list's length)",
+     "What a packing shows"},
+    {"--leaves", Takes::Nothing, "",
+     "also the free leaves of the tree: outlined in pictures, listed\n"
+     "in text and JSON",
+     "What a packing shows"},
+    {"--borders", Takes::Nothing, "",
+     "outline each rectangle of a picture in a darker shade of its\n"
+     "colour, so that neighbours of one colour stay apart",
+     "What a packing shows"},
+    {"--help", Takes::Nothing, "", "show this and exit", "Information"},
+    {"--version", Takes::Nothing, "", "show the version and exit", "Information"},
+};
+
+// The ways to run the tool, each as its usage lines after "morvane-layout ",
+// wrapped by hand where a group of options reads best.
+constexpr std::string_view kForms[][3] = {
+    {"[--generations N] [--seed S] [--csv] [--step K] [--leaves]"},
+    {"--png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]", "[--leaves]"},
+    {"--gif FILE [--generations N] [--seed S] [--step K] [--leaves]"},
+    {"--gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]"},
+    {"--input FILE [--side S|auto|--sheet WxH] [--padding P]",
+     "[--sheets N|all] [--csv|--json|--png FILE|--svg FILE|",
+     "--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
+    {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]", "[--atlas FILE.png [--json]]"},
+    {"--help | --version"},
+};
+
+constexpr std::string_view kAbout =
+    "Prints or paints the generations that Morvane shows, in its own order of draws,\n"
+    "or the packing of a list of rectangles of one's own.\n";
+
+// What the help says after the options, paragraph by paragraph, with the
+// man page's section for each.
+struct Note {
+    std::string_view section;
+    std::string_view text;
+};
+
+constexpr Note kNotes[] = {
+    {"OPTIONS",
+     "Options take their value as --option VALUE or --option=VALUE, each at most once;\n"
+     "--images takes every word after it up to the next that starts with --.\n"},
+#ifndef _WIN32
+    {"OPTIONS", "FILE may be /dev/stdout or /dev/fd/N to write to an open descriptor.\n"},
+#endif
+    {"EXIT STATUS",
+     "Exit codes: 0 written; 1 the output could not be written or memory ran out;\n"
+     "2 bad input (a bad line of a list: FILE:LINE: and the problem); 3 --gif in a\n"
+     "build without giflib. A closed pipe ends the run silently by SIGPIPE (141 in a\n"
+     "shell).\n"},
+};
+
+#ifdef _WIN32
+constexpr std::string_view kStandardOutputHint = "";
+#else
+constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
+#endif
+
+class GivenOptions {
+public:
+    bool Has(std::string_view name) const { return values_.count(name) != 0; }
+    std::optional<std::string> Value(std::string_view name) const {
+        const auto found = values_.find(name);
+        return found == values_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void Add(std::string_view name, std::string value) {
+        if (!values_.emplace(name, std::move(value)).second) {
+            throw BadInput{std::string(name) + " is given more than once"};
+        }
+    }
+
+private:
+    std::map<std::string_view, std::string> values_;
+};
+
+GivenOptions ParseCommandLine(int argc, const char* const* argv) {
+    GivenOptions given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const std::size_t equals = word.find('=');
+        const std::string_view name = word.substr(0, equals);
+        const OptionRow* known = nullptr;
+        for (const OptionRow& candidate : kRows) {
+            if (candidate.name == name) {
+                known = &candidate;
+            }
+        }
+        if (known == nullptr) {
+            throw BadInput{"unknown option '" + std::string(word) + "'"};
+        }
+        std::string value;
+        if (known->takes == Takes::Nothing) {
+            if (equals != std::string_view::npos) {
+                throw BadInput{std::string(name) + " takes no value"};
+            }
+        } else if (equals != std::string_view::npos) {
+            value = std::string(word.substr(equals + 1));
+        } else if (i + 1 < argc && (known->takes != Takes::Values ||
+                                    std::string_view(argv[i + 1]).rfind("--", 0) != 0)) {
+            value = argv[++i];
+        } else {
+            throw BadInput{std::string(name) + " needs a value"};
+        }
+        if (known->takes == Takes::Values) {
+            // The words are kept apart by NUL, which no path holds.
+            while (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
+                value += '\0';
+                value += argv[++i];
+            }
+        }
+        // "-" would mean standard output to many; a file of that name is
+        // what nobody wants.
+        if (known->takes == Takes::File && value == "-") {
+            throw BadInput{std::string(name) + " needs a file name, not '-'" +
+                           std::string(kStandardOutputHint)};
+        }
+        given.Add(known->name, std::move(value));
+    }
+    return given;
+}
+
+// A combination that the tool refuses: every option of `all` given (the
+// first with `value`, when that is set) and none of `unless`. The message
+// has {0} and {1} for the options of `all`. Only the first rule that
+// refuses is told, so the rows stand in the order of their messages.
+struct Combination {
+    std::string_view all[2];
+    std::string_view unless[4];
+    std::string_view message;
+    std::string_view value = {};
+};
+
+constexpr std::string_view kDoesNotGo = "{0} does not go with {1}";
+constexpr std::string_view kNotWithIt = "{1} does not go with {0}";
+constexpr std::string_view kListOnly =
+    "{0} goes with --input or --images: generations are packed into 512 x 512";
+constexpr std::string_view kOneSheet =
+    "{1} shows the packing of one sheet; it does not go with {0}";
+constexpr std::string_view kChoosesOne = "{0} does not go with {1}; --generation N chooses the one";
+constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list is one packing";
+
+constexpr Combination kCombinations[] = {
+    // The outputs exclude each other.
+    {{"--csv", "--json"}, {}, kDoesNotGo},
+    {{"--csv", "--gif"}, {}, kDoesNotGo},
+    {{"--csv", "--png"}, {}, kDoesNotGo},
+    {{"--csv", "--svg"}, {}, kDoesNotGo},
+    {{"--json", "--gif"}, {}, kDoesNotGo},
+    {{"--json", "--png"}, {}, kDoesNotGo},
+    {{"--json", "--svg"}, {}, kDoesNotGo},
+    {{"--gif", "--png"}, {}, kDoesNotGo},
+    {{"--gif", "--svg"}, {}, kDoesNotGo},
+    {{"--png", "--svg"}, {}, kDoesNotGo},
+    {{"--images", "--input"}, {}, kDoesNotGo},
+    {{"--atlas"}, {"--images"}, "--atlas goes with --images: its pixels are the images'"},
+    {{"--atlas", "--csv"}, {}, kNotWithIt},
+    {{"--atlas", "--png"}, {}, kNotWithIt},
+    {{"--atlas", "--svg"}, {}, kNotWithIt},
+    {{"--atlas", "--gif"}, {}, kNotWithIt},
+    {{"--atlas", "--step"}, {}, kNotWithIt},
+    {{"--atlas", "--leaves"}, {}, kNotWithIt},
+    {{"--borders"}, {"--png", "--svg", "--gif"}, "--borders goes with --png, --svg or --gif"},
+    {{"--unfold"}, {"--gif"}, "--unfold goes with --gif"},
+    // A list of one's own is one packing, not a sequence of generations.
+    {{"--input", "--seed"}, {}, kNotWithIt},
+    {{"--input", "--generation"}, {}, kNotWithIt},
+    {{"--input", "--generations"}, {}, kNotWithIt},
+    {{"--input", "--gif"}, {"--unfold"}, kNeedsUnfold},
+    {{"--images", "--seed"}, {}, kNotWithIt},
+    {{"--images", "--generation"}, {}, kNotWithIt},
+    {{"--images", "--generations"}, {}, kNotWithIt},
+    {{"--images", "--gif"}, {"--unfold"}, kNeedsUnfold},
+    {{"--side"}, {"--input", "--images"}, kListOnly},
+    {{"--sheet"}, {"--input", "--images"}, kListOnly},
+    {{"--padding"}, {"--input", "--images"}, kListOnly},
+    {{"--sheets"}, {"--input", "--images"}, kListOnly},
+    {{"--side", "--sheet"}, {}, kDoesNotGo},
+    {{"--side", "--sheets"},
+     {},
+     "--side auto finds one square for the whole list; it does not go with --sheets",
+     "auto"},
+    {{"--sheets", "--step"}, {}, kOneSheet},
+    {{"--sheets", "--leaves"}, {}, kOneSheet},
+    {{"--sheets", "--unfold"}, {}, kOneSheet},
+    {{"--generation"},
+     {"--png", "--svg", "--json", "--unfold"},
+     "--generation goes with --png, --svg, --json or --gif --unfold"},
+    {{"--generations", "--png"}, {}, kChoosesOne},
+    {{"--generations", "--svg"}, {}, kChoosesOne},
+    {{"--generations", "--json"}, {}, kChoosesOne},
+    {{"--generations", "--unfold"}, {}, kChoosesOne},
+    {{"--leaves", "--csv"},
+     {},
+     "{0} does not go with {1}, whose rows are rectangles; --json lists the leaves"},
+};
+
+// `message` with {0} and {1} replaced by the options they stand for.
+std::string Told(std::string_view message, const std::string_view (&all)[2]) {
+    std::string told;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '{' && i + 2 < message.size() && message[i + 2] == '}') {
+            told += all[message[i + 1] - '0'];
+            i += 2;
+        } else {
+            told += message[i];
+        }
+    }
+    return told;
+}
+
+void CheckCombinations(const GivenOptions& given) {
+    for (const Combination& rule : kCombinations) {
+        bool refused = true;
+        for (const std::string_view option : rule.all) {
+            refused = refused && (option.empty() || given.Has(option));
+        }
+        if (refused && !rule.value.empty()) {
+            refused = given.Value(rule.all[0]) == rule.value;
+        }
+        for (const std::string_view rescue : rule.unless) {
+            refused = refused && (rescue.empty() || !given.Has(rescue));
+        }
+        if (refused) {
+            throw BadInput{Told(rule.message, rule.all)};
+        }
+    }
+}
+
+// "  --name VALUE" in a column of its own, then the help's lines beside it.
+void PutOptionHelp(std::ostream& out, const OptionRow& row) {
+    constexpr std::size_t kHelpColumn = 19;
+    std::string head = "  " + std::string(row.name);
+    if (!row.value.empty()) {
+        head += ' ';
+        head += row.value;
+    }
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    out << head;
+    for (std::size_t start = 0; start < row.help.size();) {
+        const std::size_t end = std::min(row.help.find('\n', start), row.help.size());
+        if (start != 0) {
+            out << std::string(kHelpColumn, ' ');
+        }
+        out << row.help.substr(start, end - start) << '\n';
+        start = end + 1;
+    }
+}
+
+// Text for roff: a hyphen is a minus and a backslash is itself.
+std::string Roff(std::string_view text) {
+    std::string roff;
+    for (const char c : text) {
+        if (c == '\\') {
+            roff += "\\e";
+        } else if (c == '-') {
+            roff += "\\-";
+        } else {
+            roff += c;
+        }
+    }
+    return roff;
+}
+
+// Lines of the help as one paragraph for roff to fill; one that would start
+// with a control character starts with a zero-width space.
+std::string Paragraph(std::string_view lines) {
+    std::string joined(lines);
+    while (!joined.empty() && joined.back() == '\n') {
+        joined.pop_back();
+    }
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    const std::string roff = Roff(joined);
+    return (roff.front() == '.' || roff.front() == '\'' ? "\\&" : "") + roff + '\n';
+}
+
+void PutManNotes(std::ostream& out, std::string_view section) {
+    for (const Note& note : kNotes) {
+        if (note.section == section) {
+            out << ".PP\n" << Paragraph(note.text);
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const OptionRow> LayoutOptionRows() {
+    return kRows;
+}
+
+std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
+                       std::uint32_t most, std::string_view context) {
+    std::uint32_t value = 0;
+    switch (ReadWholeNumber(text, least, most, value)) {
+        case NumberRead::Ok:
+            break;
+        case NumberRead::NotANumber:
+            throw BadInput{std::string(option) + " needs a whole number, not '" +
+                           std::string(text) + "'"};
+        case NumberRead::OutOfRange:
+            throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
+                           " and " + std::to_string(most) + std::string(context) + ", not " +
+                           std::string(text)};
+    }
+    return value;
+}
+
+// A --gif unfolding of a larger sheet is scaled down to fit its frame.
+PictureLimit PictureLimitOf(const LayoutOptions& options) {
+    if (options.png) {
+        return {kMaxPngSide, " with --png (--svg draws any side)"};
+    }
+    if (options.atlas) {
+        return {kMaxPngSide, " with --atlas"};
+    }
+    return {};
+}
+
+LayoutOptions ParseLayoutOptions(int argc, const char* const* argv) {
+    const GivenOptions given = ParseCommandLine(argc, argv);
+    LayoutOptions options;
+    options.help = given.Has("--help");
+    options.version = given.Has("--version");
+    if (options.help || options.version) {
+        return options;
+    }
+    CheckCombinations(given);
+    options.csv = given.Has("--csv");
+    options.json = given.Has("--json");
+    options.png = given.Value("--png");
+    options.svg = given.Value("--svg");
+    options.gif = given.Value("--gif");
+    options.unfold = given.Has("--unfold");
+    options.input = given.Value("--input");
+    options.leaves = given.Has("--leaves");
+    options.atlas = given.Value("--atlas");
+    options.borders = given.Has("--borders");
+    if (const auto words = given.Value("--images")) {
+        for (std::size_t start = 0;;) {
+            const std::size_t end = words->find('\0', start);
+            options.images.push_back(words->substr(start, end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    if (const auto text = given.Value("--generation")) {
+        options.generation = NumberIn("--generation", *text, 1, kMaxGeneration);
+    }
+    if (const auto text = given.Value("--generations")) {
+        options.generations =
+            options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
+                        : NumberIn("--generations", *text, 1, kMaxGeneration);
+    }
+    if (const auto text = given.Value("--seed")) {
+        options.seed = NumberIn("--seed", *text, 0, RandomSource::kLargestSeed);
+    }
+    const PictureLimit limit = PictureLimitOf(options);
+    if (const auto text = given.Value("--side")) {
+        if (*text == "auto") {
+            options.autoSide = true;
+        } else {
+            options.side = NumberIn("--side", *text, 1, limit.most, limit.why);
+        }
+    }
+    if (const auto text = given.Value("--sheet")) {
+        std::string_view width, height;
+        if (!SplitSize(*text, width, height)) {
+            throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
+        }
+        options.sheetWidth = NumberIn("--sheet's width", width, 1, limit.most, limit.why);
+        options.sheetHeight = NumberIn("--sheet's height", height, 1, limit.most, limit.why);
+    }
+    if (const auto text = given.Value("--padding")) {
+        options.padding = NumberIn("--padding", *text, 0, kLargestSide);
+    }
+    if (const auto text = given.Value("--sheets")) {
+        options.maxSheets =
+            *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
+    }
+    if (const auto text = given.Value("--step")) {
+        // A list's range is known once it is read.
+        if (options.OwnList()) {
+            options.listStep = *text;
+        } else {
+            options.step = NumberIn("--step", *text, 0, kRectsPerGeneration,
+                                    " (the rectangles of a generation)");
+        }
+    }
+    return options;
+}
+
+std::string LayoutUsage() {
+    std::string usage;
+    for (const auto& form : kForms) {
+        usage += usage.empty() ? "usage: " : "       ";
+        usage += "morvane-layout ";
+        for (std::size_t line = 0; line < std::size(form) && !form[line].empty(); ++line) {
+            if (line != 0) {
+                usage += std::string(22, ' ');
+            }
+            usage += form[line];
+            usage += '\n';
+        }
+    }
+    return usage;
+}
+
+std::string LayoutHelp() {
+    std::ostringstream help;
+    help << LayoutUsage() << '\n' << kAbout << '\n';
+    for (const OptionRow& row : kRows) {
+        if (!row.help.empty()) {
+            PutOptionHelp(help, row);
+        }
+    }
+    help << '\n';
+    for (const Note& note : kNotes) {
+        help << note.text;
+    }
+    if (!help) {
+        throw std::bad_alloc();
+    }
+    return help.str();
+}
+
+std::string LayoutManPage(std::string_view version) {
+    std::ostringstream man;
+    man << ".TH MORVANE\\-LAYOUT 1 \"\" \"morvane\\-layout " << Roff(version)
+        << "\" \"User Commands\"\n"
+        << ".SH NAME\n"
+        << "morvane\\-layout \\- print or paint Morvane's packings\n"
+        << ".SH SYNOPSIS\n"
+        << ".nf\n";
+    for (const auto& form : kForms) {
+        man << "\\fBmorvane\\-layout\\fR";
+        for (std::size_t line = 0; line < std::size(form) && !form[line].empty(); ++line) {
+            man << (line == 0 ? " " : "\n        ") << Roff(form[line]);
+        }
+        man << '\n';
+    }
+    man << ".fi\n.SH DESCRIPTION\n" << Paragraph(kAbout) << ".SH OPTIONS\n";
+    std::string_view group;
+    for (const OptionRow& row : kRows) {
+        if (row.help.empty()) {
+            continue;
+        }
+        if (row.group != group) {
+            group = row.group;
+            man << ".SS " << Roff(group) << '\n';
+        }
+        man << ".TP\n\\fB" << Roff(row.name) << "\\fR";
+        if (!row.value.empty()) {
+            man << " \\fI" << Roff(row.value) << "\\fR";
+        }
+        man << '\n' << Paragraph(row.help);
+    }
+    PutManNotes(man, "OPTIONS");
+    man << ".SH \"EXIT STATUS\"\n";
+    PutManNotes(man, "EXIT STATUS");
+    if (!man) {
+        throw std::bad_alloc();
+    }
+    return man.str();
+}
+
+}  // namespace morvane

@@ -1,0 +1,105 @@
+// The option rows and what is made of them: the usage, the help and the
+// man page say the same options, each once where it is explained.
+#include "LayoutOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+
+using namespace morvane;
+
+namespace {
+
+// Every "--name" that `text` mentions, spelt as roff spells it or not.
+std::set<std::string> OptionsNamedIn(std::string text, bool roff = false) {
+    if (roff) {
+        for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) {
+            text.replace(at, 2, "-");
+        }
+    }
+    std::set<std::string> named;
+    for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+        std::size_t end = at + 2;
+        while (end < text.size() &&
+               (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) {
+            ++end;
+        }
+        // "--." and "--option" in the notes are no options.
+        const std::string name = text.substr(at, end - at);
+        if (name.size() > 2 && name != "--option") {
+            named.insert(name);
+        }
+        at = end;
+    }
+    return named;
+}
+
+std::set<std::string> RowNames() {
+    std::set<std::string> names;
+    for (const OptionRow& row : LayoutOptionRows()) {
+        EXPECT_TRUE(names.insert(std::string(row.name)).second) << row.name << " twice";
+    }
+    return names;
+}
+
+TEST(LayoutOptionsTest, UsageHelpAndManPageNameEveryRowAndNoOther) {
+    const std::set<std::string> rows = RowNames();
+    EXPECT_EQ(OptionsNamedIn(LayoutUsage()), rows);
+    EXPECT_EQ(OptionsNamedIn(LayoutHelp()), rows);
+    EXPECT_EQ(OptionsNamedIn(LayoutManPage("1.0"), true), rows);
+}
+
+TEST(LayoutOptionsTest, EachExplainedRowHasItsEntryInTheHelpAndTheManPage) {
+    const std::string help = LayoutHelp();
+    const std::string man = LayoutManPage("1.0");
+    std::string group;
+    for (const OptionRow& row : LayoutOptionRows()) {
+        SCOPED_TRACE(std::string(row.name));
+        if (row.help.empty()) {
+            continue;
+        }
+        const std::string_view firstLine = row.help.substr(0, row.help.find('\n'));
+        std::string entry = "\n  " + std::string(row.name);
+        if (!row.value.empty()) {
+            entry += " " + std::string(row.value);
+        }
+        const std::size_t at = help.find(entry + ' ');
+        ASSERT_NE(at, std::string::npos) << help;
+        // The first line of its help beside it, in the help's column.
+        EXPECT_EQ(help.substr(at + 1 + 19, firstLine.size()), firstLine);
+        EXPECT_NE(man.find(".TP\n\\fB\\-\\-" + std::string(row.name.substr(2))), std::string::npos);
+        if (row.group != group) {
+            group = row.group;
+            EXPECT_NE(man.find(".SS " + group + '\n'), std::string::npos) << group;
+        }
+    }
+    EXPECT_NE(man.find(".TH MORVANE\\-LAYOUT 1 \"\" \"morvane\\-layout 1.0\""), std::string::npos);
+}
+
+#ifndef _WIN32
+// The reference names every option the tool knows, and no option that the
+// tool has not. Read natively, where the sources are.
+TEST(LayoutOptionsTest, TheReferenceNamesEveryRow) {
+    std::ifstream file(MORVANE_SOURCE_DIR "/docs/morvane-layout.md", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string reference{std::istreambuf_iterator<char>(file), {}};
+    std::set<std::string> named;
+    for (std::size_t at = 0; (at = reference.find("`--", at)) != std::string::npos; ++at) {
+        std::size_t end = at + 3;
+        while (
+            end < reference.size() &&
+            (std::islower(static_cast<unsigned char>(reference[end])) || reference[end] == '-')) {
+            ++end;
+        }
+        named.insert(reference.substr(at + 1, end - at - 1));
+    }
+    EXPECT_EQ(named, RowNames());
+}
+#endif
+
+}  // namespace
