@@ -8,10 +8,6 @@
 #include <sstream>
 #include <utility>
 
-#include "OptionNumbers.h"
-#include "RandomSource.h"
-#include "RectListText.h"
-
 namespace morvane {
 
 namespace {
@@ -134,23 +130,6 @@ constexpr std::string_view kStandardOutputHint = "";
 constexpr std::string_view kStandardOutputHint = " (for standard output, give /dev/stdout)";
 #endif
 
-class GivenOptions {
-public:
-    bool Has(std::string_view name) const { return values_.count(name) != 0; }
-    std::optional<std::string> Value(std::string_view name) const {
-        const auto found = values_.find(name);
-        return found == values_.end() ? std::nullopt : std::optional(found->second);
-    }
-    void Add(std::string_view name, std::string value) {
-        if (!values_.emplace(name, std::move(value)).second) {
-            throw BadInput{std::string(name) + " is given more than once"};
-        }
-    }
-
-private:
-    std::map<std::string_view, std::string> values_;
-};
-
 GivenOptions ParseCommandLine(int argc, const char* const* argv) {
     GivenOptions given;
     for (int i = 1; i < argc; ++i) {
@@ -195,113 +174,6 @@ GivenOptions ParseCommandLine(int argc, const char* const* argv) {
         given.Add(known->name, std::move(value));
     }
     return given;
-}
-
-// A combination that the tool refuses: every option of `all` given (the
-// first with `value`, when that is set) and none of `unless`. The message
-// has {0} and {1} for the options of `all`. Only the first rule that
-// refuses is told, so the rows stand in the order of their messages.
-struct Combination {
-    std::string_view all[2];
-    std::string_view unless[4];
-    std::string_view message;
-    std::string_view value = {};
-};
-
-constexpr std::string_view kDoesNotGo = "{0} does not go with {1}";
-constexpr std::string_view kNotWithIt = "{1} does not go with {0}";
-constexpr std::string_view kListOnly =
-    "{0} goes with --input or --images: generations are packed into 512 x 512";
-constexpr std::string_view kOneSheet =
-    "{1} shows the packing of one sheet; it does not go with {0}";
-constexpr std::string_view kChoosesOne = "{0} does not go with {1}; --generation N chooses the one";
-constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list is one packing";
-
-constexpr Combination kCombinations[] = {
-    // The outputs exclude each other.
-    {{"--csv", "--json"}, {}, kDoesNotGo},
-    {{"--csv", "--gif"}, {}, kDoesNotGo},
-    {{"--csv", "--png"}, {}, kDoesNotGo},
-    {{"--csv", "--svg"}, {}, kDoesNotGo},
-    {{"--json", "--gif"}, {}, kDoesNotGo},
-    {{"--json", "--png"}, {}, kDoesNotGo},
-    {{"--json", "--svg"}, {}, kDoesNotGo},
-    {{"--gif", "--png"}, {}, kDoesNotGo},
-    {{"--gif", "--svg"}, {}, kDoesNotGo},
-    {{"--png", "--svg"}, {}, kDoesNotGo},
-    {{"--images", "--input"}, {}, kDoesNotGo},
-    {{"--atlas"}, {"--images"}, "--atlas goes with --images: its pixels are the images'"},
-    {{"--atlas", "--csv"}, {}, kNotWithIt},
-    {{"--atlas", "--png"}, {}, kNotWithIt},
-    {{"--atlas", "--svg"}, {}, kNotWithIt},
-    {{"--atlas", "--gif"}, {}, kNotWithIt},
-    {{"--atlas", "--step"}, {}, kNotWithIt},
-    {{"--atlas", "--leaves"}, {}, kNotWithIt},
-    {{"--borders"}, {"--png", "--svg", "--gif"}, "--borders goes with --png, --svg or --gif"},
-    {{"--unfold"}, {"--gif"}, "--unfold goes with --gif"},
-    // A list of one's own is one packing, not a sequence of generations.
-    {{"--input", "--seed"}, {}, kNotWithIt},
-    {{"--input", "--generation"}, {}, kNotWithIt},
-    {{"--input", "--generations"}, {}, kNotWithIt},
-    {{"--input", "--gif"}, {"--unfold"}, kNeedsUnfold},
-    {{"--images", "--seed"}, {}, kNotWithIt},
-    {{"--images", "--generation"}, {}, kNotWithIt},
-    {{"--images", "--generations"}, {}, kNotWithIt},
-    {{"--images", "--gif"}, {"--unfold"}, kNeedsUnfold},
-    {{"--side"}, {"--input", "--images"}, kListOnly},
-    {{"--sheet"}, {"--input", "--images"}, kListOnly},
-    {{"--padding"}, {"--input", "--images"}, kListOnly},
-    {{"--sheets"}, {"--input", "--images"}, kListOnly},
-    {{"--side", "--sheet"}, {}, kDoesNotGo},
-    {{"--side", "--sheets"},
-     {},
-     "--side auto finds one square for the whole list; it does not go with --sheets",
-     "auto"},
-    {{"--sheets", "--step"}, {}, kOneSheet},
-    {{"--sheets", "--leaves"}, {}, kOneSheet},
-    {{"--sheets", "--unfold"}, {}, kOneSheet},
-    {{"--generation"},
-     {"--png", "--svg", "--json", "--unfold"},
-     "--generation goes with --png, --svg, --json or --gif --unfold"},
-    {{"--generations", "--png"}, {}, kChoosesOne},
-    {{"--generations", "--svg"}, {}, kChoosesOne},
-    {{"--generations", "--json"}, {}, kChoosesOne},
-    {{"--generations", "--unfold"}, {}, kChoosesOne},
-    {{"--leaves", "--csv"},
-     {},
-     "{0} does not go with {1}, whose rows are rectangles; --json lists the leaves"},
-};
-
-// `message` with {0} and {1} replaced by the options they stand for.
-std::string Told(std::string_view message, const std::string_view (&all)[2]) {
-    std::string told;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (message[i] == '{' && i + 2 < message.size() && message[i + 2] == '}') {
-            told += all[message[i + 1] - '0'];
-            i += 2;
-        } else {
-            told += message[i];
-        }
-    }
-    return told;
-}
-
-void CheckCombinations(const GivenOptions& given) {
-    for (const Combination& rule : kCombinations) {
-        bool refused = true;
-        for (const std::string_view option : rule.all) {
-            refused = refused && (option.empty() || given.Has(option));
-        }
-        if (refused && !rule.value.empty()) {
-            refused = given.Value(rule.all[0]) == rule.value;
-        }
-        for (const std::string_view rescue : rule.unless) {
-            refused = refused && (rescue.empty() || !given.Has(rescue));
-        }
-        if (refused) {
-            throw BadInput{Told(rule.message, rule.all)};
-        }
-    }
 }
 
 // "  --name VALUE" in a column of its own, then the help's lines beside it.
@@ -365,107 +237,8 @@ std::span<const OptionRow> LayoutOptionRows() {
     return kRows;
 }
 
-std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
-                       std::uint32_t most, std::string_view context) {
-    std::uint32_t value = 0;
-    switch (ReadWholeNumber(text, least, most, value)) {
-        case NumberRead::Ok:
-            break;
-        case NumberRead::NotANumber:
-            throw BadInput{std::string(option) + " needs a whole number, not '" +
-                           std::string(text) + "'"};
-        case NumberRead::OutOfRange:
-            throw BadInput{std::string(option) + " must be between " + std::to_string(least) +
-                           " and " + std::to_string(most) + std::string(context) + ", not " +
-                           std::string(text)};
-    }
-    return value;
-}
-
-// A --gif unfolding of a larger sheet is scaled down to fit its frame.
-PictureLimit PictureLimitOf(const LayoutOptions& options) {
-    if (options.png) {
-        return {kMaxPngSide, " with --png (--svg draws any side)"};
-    }
-    if (options.atlas) {
-        return {kMaxPngSide, " with --atlas"};
-    }
-    return {};
-}
-
-LayoutOptions ParseLayoutOptions(int argc, const char* const* argv) {
-    const GivenOptions given = ParseCommandLine(argc, argv);
-    LayoutOptions options;
-    options.help = given.Has("--help");
-    options.version = given.Has("--version");
-    if (options.help || options.version) {
-        return options;
-    }
-    CheckCombinations(given);
-    options.csv = given.Has("--csv");
-    options.json = given.Has("--json");
-    options.png = given.Value("--png");
-    options.svg = given.Value("--svg");
-    options.gif = given.Value("--gif");
-    options.unfold = given.Has("--unfold");
-    options.input = given.Value("--input");
-    options.leaves = given.Has("--leaves");
-    options.atlas = given.Value("--atlas");
-    options.borders = given.Has("--borders");
-    if (const auto words = given.Value("--images")) {
-        for (std::size_t start = 0;;) {
-            const std::size_t end = words->find('\0', start);
-            options.images.push_back(words->substr(start, end - start));
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-    }
-    if (const auto text = given.Value("--generation")) {
-        options.generation = NumberIn("--generation", *text, 1, kMaxGeneration);
-    }
-    if (const auto text = given.Value("--generations")) {
-        options.generations =
-            options.gif ? NumberIn("--generations", *text, 1, kMaxGifFrames, " with --gif")
-                        : NumberIn("--generations", *text, 1, kMaxGeneration);
-    }
-    if (const auto text = given.Value("--seed")) {
-        options.seed = NumberIn("--seed", *text, 0, RandomSource::kLargestSeed);
-    }
-    const PictureLimit limit = PictureLimitOf(options);
-    if (const auto text = given.Value("--side")) {
-        if (*text == "auto") {
-            options.autoSide = true;
-        } else {
-            options.side = NumberIn("--side", *text, 1, limit.most, limit.why);
-        }
-    }
-    if (const auto text = given.Value("--sheet")) {
-        std::string_view width, height;
-        if (!SplitSize(*text, width, height)) {
-            throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
-        }
-        options.sheetWidth = NumberIn("--sheet's width", width, 1, limit.most, limit.why);
-        options.sheetHeight = NumberIn("--sheet's height", height, 1, limit.most, limit.why);
-    }
-    if (const auto text = given.Value("--padding")) {
-        options.padding = NumberIn("--padding", *text, 0, kLargestSide);
-    }
-    if (const auto text = given.Value("--sheets")) {
-        options.maxSheets =
-            *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
-    }
-    if (const auto text = given.Value("--step")) {
-        // A list's range is known once it is read.
-        if (options.OwnList()) {
-            options.listStep = *text;
-        } else {
-            options.step = NumberIn("--step", *text, 0, kRectsPerGeneration,
-                                    " (the rectangles of a generation)");
-        }
-    }
-    return options;
+LayoutJob ParseLayoutOptions(int argc, const char* const* argv) {
+    return MakeLayoutJob(ParseCommandLine(argc, argv));
 }
 
 std::string LayoutUsage() {

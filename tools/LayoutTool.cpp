@@ -22,6 +22,7 @@
 #include "GenerationSequence.h"
 #include "ImageFiles.h"
 #include "JsonWriter.h"
+#include "LayoutJob.h"
 #include "LayoutJson.h"
 #include "LayoutOptions.h"
 #include "LayoutText.h"
@@ -58,7 +59,7 @@ bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t
 
 // The current generation as the options show it. Without --step or
 // --leaves, and where no sizes are wanted, the sequence's own packing.
-LayoutView GenerationView(const GenerationSequence& sequence, const LayoutOptions& options,
+LayoutView GenerationView(const GenerationSequence& sequence, const LayoutJob& options,
                           bool sizes) {
     LayoutView view;
     if (options.step || options.leaves || sizes) {
@@ -75,7 +76,7 @@ LayoutView GenerationView(const GenerationSequence& sequence, const LayoutOption
     return view;
 }
 
-RenderView PictureOf(const LayoutView& view, const LayoutOptions& options) {
+RenderView PictureOf(const LayoutView& view, const LayoutJob& options) {
     RenderView picture;
     picture.side = view.shape.width;
     picture.height = view.shape.height;
@@ -176,7 +177,7 @@ std::vector<std::string> TitlesOf(const LayoutView& view, const RectList& list) 
     return titles;
 }
 
-int WritePicture(const LayoutOptions& options, const LayoutView& view, std::ostream& err,
+int WritePicture(const LayoutJob& options, const LayoutView& view, std::ostream& err,
                  std::size_t sheet = 1, ProgressLine* progress = nullptr,
                  const RectList* list = nullptr) {
     std::string error;
@@ -218,7 +219,7 @@ int WriteMadeText(std::ostream& out, std::ostream& err, const std::ostringstream
     return WriteText(out, err, made.str());
 }
 
-int WriteOneView(const LayoutOptions& options, const LayoutView& view, std::ostream& out,
+int WriteOneView(const LayoutJob& options, const LayoutView& view, std::ostream& out,
                  std::ostream& err) {
     if (options.json) {
         return WriteText(out, err, LayoutJson(view));
@@ -238,7 +239,7 @@ int WriteOneView(const LayoutOptions& options, const LayoutView& view, std::ostr
 
 // The frames of UnfoldSteps, up to the view's step; a sheet larger than a
 // GIF frame may be is scaled down to fit, nearest pixel.
-int WriteUnfolding(const LayoutOptions& options, const LayoutView& view, std::ostream& err,
+int WriteUnfolding(const LayoutJob& options, const LayoutView& view, std::ostream& err,
                    ProgressLine* progress = nullptr) {
 #ifdef MORVANE_HAVE_GIF
     // The tries up to the step are those of the whole packing.
@@ -286,7 +287,7 @@ int WriteUnfolding(const LayoutOptions& options, const LayoutView& view, std::os
 #endif
 }
 
-int WriteAnimation(const LayoutOptions& options, std::ostream& err,
+int WriteAnimation(const LayoutJob& options, std::ostream& err,
                    const LayoutTerminal& terminal) {
 #ifdef MORVANE_HAVE_GIF
     const std::uint32_t frames = options.generations.value_or(kDefaultGifFrames);
@@ -314,7 +315,7 @@ int WriteAnimation(const LayoutOptions& options, std::ostream& err,
 #endif
 }
 
-int PrintGenerations(const LayoutOptions& options, std::ostream& out, std::ostream& err,
+int PrintGenerations(const LayoutJob& options, std::ostream& out, std::ostream& err,
                      const LayoutTerminal& terminal) {
     const std::uint32_t generations = options.generations.value_or(1);
     // On the screen the rows themselves show the progress.
@@ -387,7 +388,7 @@ void ReportBadLines(std::ostream& err, const std::string& shownName,
 // then the sheets, and with --json their description on `out`, only once
 // every sheet is written: one object for one sheet, an array of them for
 // several.
-int WriteImageAtlas(const LayoutOptions& options, const std::vector<ImageFile>& images,
+int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& images,
                     const ListLayout& layout, std::ostream& out, std::ostream& err) {
     const std::vector<std::size_t> misfits = layout.Misfits();
     if (!misfits.empty()) {
@@ -494,7 +495,7 @@ bool KeysDiffer(const std::vector<ImageFile>& images, std::string& problem) {
 // The list that --images makes: one rectangle per image, its line its
 // place in the order of the images, named as the image. 2 when a path or
 // an image cannot be read, or a name is taken twice.
-bool ReadImageList(const LayoutOptions& options, std::vector<ImageFile>& images, RectList& list,
+bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, RectList& list,
                    std::ostream& err) {
     // What this run writes: a folder searched for images must not give back
     // an earlier run's pictures or sheets. Every sheet's name that stands.
@@ -539,7 +540,7 @@ bool ReadImageList(const LayoutOptions& options, std::vector<ImageFile>& images,
 
 // A list of one's own, read from a file (2 with FILE:LINE: for a bad
 // line) or made of images, packed and shown.
-int ShowList(const LayoutOptions& options, std::ostream& out, std::ostream& err,
+int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
              const LayoutTerminal& terminal) {
     RectList read;
     std::vector<ImageFile> images;
@@ -563,7 +564,7 @@ int ShowList(const LayoutOptions& options, std::ostream& out, std::ostream& err,
         return kLayoutBadInput;
     }
     const PackRectList& list = read.rects;
-    LayoutOptions listOptions = options;
+    LayoutJob listOptions = options;
     if (options.listStep) {
         listOptions.step = NumberIn("--step", *options.listStep, 0,
                                     static_cast<std::uint32_t>(list.size()), " (the list's length)");
@@ -642,7 +643,7 @@ int ShowList(const LayoutOptions& options, std::ostream& out, std::ostream& err,
 
 // At once, whatever the generation: the ones before it are skipped by their
 // draws, not packed.
-int ShowGeneration(const LayoutOptions& options, std::ostream& out, std::ostream& err) {
+int ShowGeneration(const LayoutJob& options, std::ostream& out, std::ostream& err) {
     const std::uint32_t wanted = options.generation.value_or(1);
     GenerationSequence sequence;
     if (!sequence.Start(wanted, options.seed)) {
@@ -655,7 +656,7 @@ int ShowGeneration(const LayoutOptions& options, std::ostream& out, std::ostream
     return WriteOneView(options, view, out, err);
 }
 
-int Run(const LayoutOptions& options, std::ostream& out, std::ostream& err,
+int Run(const LayoutJob& options, std::ostream& out, std::ostream& err,
         const LayoutTerminal& terminal) {
 #ifndef MORVANE_HAVE_GIF
     if (options.gif) {
@@ -679,7 +680,7 @@ int Run(const LayoutOptions& options, std::ostream& out, std::ostream& err,
 int RunOrThrow(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                const LayoutTerminal& terminal) {
     try {
-        const LayoutOptions options = ParseLayoutOptions(argc, argv);
+        const LayoutJob options = ParseLayoutOptions(argc, argv);
         if (options.help) {
             return WriteText(out, err, LayoutHelp());
         }
