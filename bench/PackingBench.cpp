@@ -290,6 +290,31 @@ const PackRectList& ImageSizes() {
     return sizes;
 }
 
+// The side of a square of `share` times the list's area.
+std::uint32_t SideOfArea(const PackRectList& list, double share) {
+    double area = 0;
+    for (const PackRect& rect : list) {
+        area += static_cast<double>(rect.width) * rect.height;
+    }
+    return static_cast<std::uint32_t>(std::lround(std::sqrt(area * share)));
+}
+
+std::uint32_t EqualAreas(std::size_t count, std::mt19937& random, PackRectList& list,
+                         double share) {
+    constexpr std::uint32_t kArea = 720720;
+    std::vector<std::uint32_t> widths;
+    for (std::uint32_t width = 106; kArea / width >= 106; ++width) {
+        if (kArea % width == 0) {
+            widths.push_back(width);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t width = widths[random() % widths.size()];
+        list.push_back(PackRect{width, kArea / width, 0, 0});
+    }
+    return SideOfArea(list, share);
+}
+
 const std::vector<Family>& Families() {
     static const std::vector<Family> families{
         // Today's sets: the first generations after Seed(0) in one list,
@@ -373,6 +398,49 @@ const std::vector<Family>& Families() {
              }
              return static_cast<std::uint32_t>(std::lround(std::sqrt(area * 1.1)));
          }},
+        // Equal areas of distinct shapes: each one of the 136 of w x h =
+        // 720,720 with both sides at least 106, into 1.1 and 1.5 times
+        // their area (all fit in the second).
+        {"equal-areas-1.1", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             return EqualAreas(count, random, list, 1.1);
+         }},
+        {"equal-areas-1.5", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             return EqualAreas(count, random, list, 1.5);
+         }},
+        // Sides spread evenly over their logarithm, 1 to 4096.
+        {"log-uniform-1-4096", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             std::uniform_real_distribution<double> exponent(0, 12);
+             const auto side = [&] {
+                 return static_cast<std::uint32_t>(std::lround(std::exp2(exponent(random))));
+             };
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t width = side();
+                 list.push_back(PackRect{width, side(), 0, 0});
+             }
+             return SideOfArea(list, 1.1);
+         }},
+        // Half of sides 1 to 4, half of sides 500 to 2000.
+        {"half-tiny-half-large", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t low = i % 2 == 0 ? 1 : 500;
+                 const std::uint32_t high = i % 2 == 0 ? 4 : 2000;
+                 const std::uint32_t width = Uniform(low, high, random);
+                 list.push_back(PackRect{width, Uniform(low, high, random), 0, 0});
+             }
+             return SideOfArea(list, 1.1);
+         }},
+        {"widths-1-65535", true,
+         [](std::size_t count, std::mt19937& random, PackRectList& list) {
+             for (std::size_t i = 0; i < count; ++i) {
+                 const std::uint32_t width = Uniform(1, 65535, random);
+                 list.push_back(PackRect{width, Uniform(1, 3, random), 0, 0});
+             }
+             return SideOfArea(list, 1.1);
+         }},
     };
     return families;
 }
@@ -411,7 +479,7 @@ void RegisterFamilies() {
                         TimePackRects(state, made.rects, made.side);
                     }
                 });
-            for (const int count : {10000, 20000, 40000, 100000}) {
+            for (const int count : {10000, 40000, 100000}) {
                 bench->Arg(count);
             }
             bench->Unit(benchmark::kMillisecond);
