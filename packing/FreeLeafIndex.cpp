@@ -22,6 +22,7 @@ void FreeLeafIndex::SetFixedScales(std::uint32_t width, std::uint32_t height) {
     exactAlong = false;
     crossed = false;
     wide = false;
+    beside = false;
     smallestAcross = width;
     smallestAlong = height;
     scales.classes.SetLogarithmic(kClasses);
@@ -48,7 +49,8 @@ void FreeLeafIndex::Tabulate(std::uint32_t largest) {
 // where the list has at most 4 distinct sizes across (the sides along kept
 // whole, 32 bits a class), at most 16 across and 255 along (ranks, a byte a
 // class), or, from kLongList rectangles, 32 across and 255 along (the classes
-// past 16 in the second summary's bytes): the classes and ranks are then the
+// past 16 in the second summary's bytes), or 255 across and 255 along (the
+// summary beside the nodes): the classes and ranks are then the
 // list's own sizes, so a size of the list reaches a class or rank exactly
 // when a leaf's side is at least as large. Otherwise they are kept at some of
 // the sizes (SizeScale::Set), and a subtree is entered when one of its leaves
@@ -62,6 +64,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     std::uint32_t smallestHeight = 0xFFFFFFFF;
     std::uint32_t largestWidth = 0;
     std::uint32_t largestHeight = 0;
+    double area = 0;
     for (const PackRect& rect : list) {
         if (rect.width > 0 && rect.height > 0) {
             widths.Add(rect.width);
@@ -70,6 +73,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
             smallestHeight = std::min(smallestHeight, rect.height);
             largestWidth = std::max(largestWidth, rect.width);
             largestHeight = std::max(largestHeight, rect.height);
+            area += static_cast<double>(rect.width) * rect.height;
         }
     }
     if (largestWidth == 0) {
@@ -79,6 +83,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
     scalesSet = true;
     crossed = false;
     wide = false;
+    beside = false;
     // Classes of the side with fewer sizes; one with more than can be kept
     // counts as having the most.
     const int widthSizes = widths.Complete() ? widths.Count() : 1 << 30;
@@ -116,11 +121,103 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
         fit(scales.ranks, along, smallestAlong, largestAlong, kRanks);
         crossed = !wide && !SummariesExact() && !(acrossSizes <= 2 * kClasses && ranksExact);
     }
+    // A long list that those leave inexact gets up to kBesideClasses
+    // classes, in a summary of its own beside each node: exact up to that
+    // many sizes across and kRanks along. Where it has more sizes, a near
+    // miss is within a class of a few sizes, which pays where the square
+    // fills up and near misses are many: half the classes where the list's
+    // area is at least half the square's, all where it is more than the
+    // square (bench/README.md has the measurements). In a square that stays
+    // mostly empty a place is found at once, and finer summaries would only
+    // cost the updates more.
+    const double fill = area / (static_cast<double>(root.width) * root.height);
+    const bool besideExact = across.Complete() && acrossSizes <= kBesideClasses && ranksExact;
+    if (!SummariesExact() && list.size() >= kLongList && (besideExact || fill >= 0.5)) {
+        exactAlong = false;
+        wide = false;
+        crossed = false;
+        beside = true;
+        const int most = besideExact || fill > 1 ? kBesideClasses : kBesideBytes / 2;
+        fit(scales.classes, across, smallestAcross, largestAcross, most);
+        fit(scales.ranks, along, smallestAlong, largestAlong, kRanks);
+        besideChunks = (scales.classes.Count() + 15) / 16;
+        // Free leaves are at most one more than the rectangles placed.
+        besideSlots = list.size() + 2;
+        besideBytes.reset(new std::uint8_t[besideSlots * besideChunks * 16]);
+        freeSlots.clear();
+        freeSlots.reserve(besideSlots);
+    }
     if (crossed) {
         fit(crossScales.classes, along, smallestAlong, largestAlong, kClasses);
         fit(crossScales.ranks, across, smallestAcross, largestAcross, kRanks);
     }
     Tabulate(std::max(largestAcross, largestAlong));
+}
+
+std::uint32_t FreeLeafIndex::SlotOf(const Entry& entry) {
+    std::uint32_t slot;
+    std::memcpy(&slot, entry.crossSummary.data(), sizeof slot);
+    return slot;
+}
+
+const std::uint8_t* FreeLeafIndex::BesideOf(const PackNode* node) const {
+    static constexpr std::uint8_t kNothing[kBesideBytes]{};
+    return node ? besideBytes.get() + std::size_t{SlotOf(node->freeEntry)} * besideChunks * 16
+                : kNothing;
+}
+
+void FreeLeafIndex::BesideSummarised(const PackNode& node, std::uint8_t* out) const {
+    const Entry& entry = node.freeEntry;
+    const std::uint8_t* const left = BesideOf(entry.left);
+    const std::uint8_t* const right = BesideOf(entry.right);
+    for (int chunk = 0; chunk < besideChunks; ++chunk) {
+        // The leaf counts in the classes up to its own, and in none of a
+        // chunk past it.
+        const int beyond = entry.ownClasses - 16 * chunk;
+        Summary a;
+        Summary b;
+        std::memcpy(a.data(), left + 16 * chunk, 16);
+        std::memcpy(b.data(), right + 16 * chunk, 16);
+        const Summary combined =
+            CombinedSummaryHere(a, b, static_cast<std::uint8_t>(std::clamp(beyond, 0, 15)),
+                                beyond >= 0 ? entry.ownRank : 0);
+        std::memcpy(out + 16 * chunk, combined.data(), 16);
+    }
+}
+
+std::uint32_t FreeLeafIndex::TakeSlot() {
+    std::uint32_t slot = nextSlot;
+    if (!freeSlots.empty()) {
+        slot = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        ++nextSlot;
+    }
+    // Read as a treap child's before the entry is first summarised.
+    std::memset(besideBytes.get() + std::size_t{slot} * besideChunks * 16, 0,
+                std::size_t{16} * besideChunks);
+    return slot;
+}
+
+void FreeLeafIndex::SetSlot(Entry& entry, std::uint32_t slot) {
+    std::memcpy(entry.crossSummary.data(), &slot, sizeof slot);
+}
+
+void FreeLeafIndex::GiveBackSlot(const PackNode& leaf) {
+    freeSlots.push_back(SlotOf(leaf.freeEntry));
+}
+
+void FreeLeafIndex::MakeRoomBeside() {
+    // An insert takes at most one slot more than it gives back.
+    if (freeSlots.empty() && nextSlot == besideSlots) [[unlikely]] {
+        const std::size_t slots = besideSlots * 2;
+        const std::size_t bytes = std::size_t{16} * besideChunks;
+        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[slots * bytes]);
+        std::memcpy(grown.get(), besideBytes.get(), besideSlots * bytes);
+        freeSlots.reserve(slots);
+        besideBytes = std::move(grown);
+        besideSlots = slots;
+    }
 }
 
 bool FreeLeafIndex::SummariesExact() const {
@@ -200,6 +297,17 @@ FreeLeafIndex::Summary FreeLeafIndex::CrossSummarised(const PackNode& node) cons
 }
 
 bool FreeLeafIndex::Summarise(PackNode& node) const {
+    if (beside) {
+        std::uint8_t summary[kBesideBytes];
+        BesideSummarised(node, summary);
+        const std::size_t bytes = std::size_t{16} * besideChunks;
+        std::uint8_t* const kept = besideBytes.get() + SlotOf(node.freeEntry) * bytes;
+        if (std::memcmp(summary, kept, bytes) == 0) {
+            return false;
+        }
+        std::memcpy(kept, summary, bytes);
+        return true;
+    }
     const Summary summary = Summarised(node);
     Entry& entry = node.freeEntry;
     if (!crossed && !wide) {
@@ -288,6 +396,9 @@ void FreeLeafIndex::TakePlace(PackNode& fresh, PackNode& leaf) {
 void FreeLeafIndex::InsertAfter(PackNode& leaf, PackNode& fresh) {
     MakeEntry(fresh, HashedPosition(fresh));
     Entry& entry = fresh.freeEntry;
+    if (beside) {
+        SetSlot(entry, TakeSlot());
+    }
     if (leaf.freeEntry.right == nullptr) {
         leaf.freeEntry.right = &fresh;
         entry.up = &leaf;
@@ -324,6 +435,9 @@ void FreeLeafIndex::Remove(PackNode& leaf) {
     entry.up = nullptr;
     entry.left = nullptr;
     entry.right = nullptr;
+    if (beside) {
+        GiveBackSlot(leaf);
+    }
     SummariseUpwards(up);
 }
 
@@ -332,8 +446,13 @@ void FreeLeafIndex::Reset() {
         SetSmallestInsert(0, 0);
     }
     missed = false;
+    nextSlot = 0;
+    freeSlots.clear();
     if (!root.used && CanHoldSmallest(root)) {
         MakeEntry(root, HashedPosition(root));
+        if (beside) {
+            SetSlot(root.freeEntry, TakeSlot());
+        }
         Summarise(root);
         top = &root;
     } else {
@@ -355,6 +474,7 @@ void FreeLeafIndex::Reset() {
     PackNode* const leaf = exactAlong ? Find<Mode::kExactAlong>(rect)
                            : wide     ? Find<Mode::kWide>(rect)
                            : crossed  ? Find<Mode::kCrossed>(rect)
+                           : beside   ? Find<Mode::kBeside>(rect)
                                       : Find<Mode::kRanks>(rect);
     if (leaf == nullptr) [[unlikely]] {
         missed = true;
@@ -378,6 +498,10 @@ PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
     const int classInHalf = widthClass % kClasses;
     // False only when no free leaf in the treap subtree can hold the
     // rectangle.
+    // A slot's byte of the class.
+    [[maybe_unused]] const std::uint8_t* const besideAt =
+        kMode == Mode::kBeside ? besideBytes.get() + widthClass : nullptr;
+    [[maybe_unused]] const std::size_t besideStride = std::size_t{16} * besideChunks;
     const auto mayHold = [=](const PackNode* node) {
         if (node == nullptr) {
             return false;
@@ -389,6 +513,8 @@ PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
             return tallest >= along;
         } else if constexpr (kCrossed) {
             return entry.summary[widthClass] >= along && entry.crossSummary[crossClass] >= crossAlong;
+        } else if constexpr (kMode == Mode::kBeside) {
+            return besideAt[SlotOf(entry) * besideStride] >= along;
         } else if constexpr (kMode == Mode::kWide) {
             return (entry.*half)[classInHalf] >= along;
         } else {
@@ -461,6 +587,9 @@ void FreeLeafIndex::ReplaceSplit(PackNode& leaf, PackNode* const* rests, int cou
 bool FreeLeafIndex::Insert(PackNode& node, PackRect& rect) {
     if (rect.width == 0 || rect.height == 0) {
         return false;
+    }
+    if (beside) {
+        MakeRoomBeside();
     }
     const bool fromRoot = &node == &root;
     if (fromRoot && !root.first) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "PackRect.h"
 #include "SizeScale.h"
@@ -15,12 +17,17 @@ class PackNode;
 // The free leaves of one packing tree, in the order in which the plain
 // depth-first walk meets them, as a treap threaded through the nodes, whose
 // entries summarise the free space below them: an insert into the root finds
-// the leaf the walk would find without walking the tree. Its memory is the
-// nodes' own (Entry), nothing beside them.
-// An insert with F free leaves costs O(log F) expected where the summaries
-// are exact for the list (SummariesExact: few distinct sizes, as today's
-// generations have), and O(F) at worst elsewhere; a rectangle no smaller than
-// the last that found no place costs O(1). bench/README.md has the figures.
+// the leaf the walk would find without walking the tree.
+// Cost of an insert with F free leaves: O(log F) expected where the
+// summaries are exact for the list (SummariesExact): few distinct sizes, as
+// today's generations have, or, in a list of at least kLongList, up to 255
+// sizes across and 255 along. Elsewhere the search may back out of near
+// misses, O(F) at worst. A rectangle no smaller than the last that found no
+// place costs O(1). Memory: the nodes' own, and, for a long list that the
+// nodes' summaries leave inexact, a summary beside them of 16 to 256 bytes a
+// free leaf (at most one more than the rectangles placed), taken when the
+// list is set, whose updates combine up to 16 times a node's 16 bytes a
+// treap level. bench/README.md has the figures.
 // Free space too small for the smallest rectangle promised is left out.
 class FreeLeafIndex {
 public:
@@ -31,6 +38,10 @@ public:
     // The length from which a list of 17 to 32 sizes across gets twice the
     // classes (see SetSmallestInsert).
     static constexpr std::size_t kLongList = 8192;
+    // The classes of a summary kept beside the nodes (see SetSmallestInsert):
+    // as many as a byte counts reached, in 16 chunks of 16 bytes.
+    static constexpr int kBesideClasses = 255;
+    static constexpr int kBesideBytes = 256;
 
     // Keeps the free leaves of the tree of `root`, which has not been split
     // yet and is a node of one's own, not one made by Insert, from its next
@@ -62,7 +73,8 @@ public:
         // Where those are not exact, the same with the sides' roles
         // swapped: a near miss must then be near in both, or two leaves
         // must each pass one of them. With more than 16 classes and no
-        // swapped summary, the classes from 16 on.
+        // swapped summary, the classes from 16 on. With the summary beside
+        // the nodes, the first four bytes are its slot there.
         Summary crossSummary{};
         // The node's own classes, across (the low four bits, or all eight
         // without a swapped summary) and along, and ranks, along and
@@ -130,7 +142,7 @@ private:
     }
     // The classes and ranks of one way of summarising.
     struct Scales {
-        SizeScale<2 * kClasses> classes;
+        SizeScale<kBesideClasses> classes;
         SizeScale<255> ranks;
     };
     // The promise of width x height, on the fixed scales, not yet tabled.
@@ -150,9 +162,22 @@ private:
     bool Summarise(PackNode& node) const;
     // Summarises `node` and its treap ancestors until one is unchanged.
     void SummariseUpwards(PackNode* node) const;
+    // The summary beside the nodes: the slot of an entry, the bytes of a
+    // node's slot (of nothing for null), and `node`'s from its own size and
+    // its children's.
+    static std::uint32_t SlotOf(const Entry& entry);
+    static void SetSlot(Entry& entry, std::uint32_t slot);
+    const std::uint8_t* BesideOf(const PackNode* node) const;
+    void BesideSummarised(const PackNode& node, std::uint8_t* out) const;
+    // A slot for a new entry, and one given back; MakeRoomBeside, called
+    // before a split, makes sure there is one without allocating after it.
+    std::uint32_t TakeSlot();
+    void GiveBackSlot(const PackNode& leaf);
+    void MakeRoomBeside();
     // The ways of summarising: sides along whole; ranks; ranks with the
-    // second summary; ranks in twice the classes, over both summaries.
-    enum class Mode { kExactAlong, kRanks, kCrossed, kWide };
+    // second summary; ranks in twice the classes, over both summaries;
+    // ranks in up to kBesideClasses classes beside the nodes.
+    enum class Mode { kExactAlong, kRanks, kCrossed, kWide, kBeside };
     template <Mode kMode>
     PackNode* Find(const PackRect& rect) const;
     // Points the link that led from `up` to `from` (the top when `up` is
@@ -183,6 +208,15 @@ private:
     // Up to twice kClasses classes, the second summary holding those after
     // the first kClasses.
     bool wide = false;
+    // The summaries are kept beside the nodes, `besideChunks` times 16
+    // bytes a slot, in `besideBytes`: `besideSlots` slots, those from
+    // `nextSlot` on never used yet, and `freeSlots` given back.
+    bool beside = false;
+    int besideChunks = 0;
+    std::unique_ptr<std::uint8_t[]> besideBytes;
+    std::size_t besideSlots = 0;
+    std::uint32_t nextSlot = 0;
+    std::vector<std::uint32_t> freeSlots;
     // The last rectangle that found no place since the root's first split,
     // if any.
     bool missed = false;

@@ -1,3 +1,5 @@
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,7 @@ std::string FreeLeafIndex::CheckInvariants() const {
             }
         }
     }
+    std::set<std::uint32_t> slotsSeen;
     for (auto at = postOrder.rbegin(); at != postOrder.rend(); ++at) {
         const PackNode& entryNode = **at;
         const Entry& entry = entryNode.freeEntry;
@@ -104,8 +107,18 @@ std::string FreeLeafIndex::CheckInvariants() const {
             entry.ownCrossRank != (crossed ? RankOf(crossScales, Across(entryNode)) : 0)) {
             return "the own class or rank of " + Describe(entryNode) + " is stale";
         }
-        if (entry.summary != Summarised(entryNode) ||
-            ((crossed || wide) && entry.crossSummary != CrossSummarised(entryNode))) {
+        if (beside) {
+            const std::uint32_t slot = SlotOf(entry);
+            if (slot >= nextSlot || !slotsSeen.insert(slot).second) {
+                return "the slot beside " + Describe(entryNode) + " is not its own";
+            }
+            std::uint8_t summary[kBesideBytes];
+            BesideSummarised(entryNode, summary);
+            if (std::memcmp(summary, BesideOf(&entryNode), std::size_t{16} * besideChunks) != 0) {
+                return "the summary of " + Describe(entryNode) + " is stale";
+            }
+        } else if (entry.summary != Summarised(entryNode) ||
+                   ((crossed || wide) && entry.crossSummary != CrossSummarised(entryNode))) {
             return "the summary of " + Describe(entryNode) + " is stale";
         }
     }

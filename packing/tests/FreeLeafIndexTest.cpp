@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "PackNode.h"
@@ -84,6 +86,36 @@ TEST(FreeLeafIndexTest, CheckSeesAStaleSummaryOfAClassAboveTheNarrowest) {
         --wide->height;
         EXPECT_NE(index.CheckInvariants().find(c.seen), std::string::npos)
             << index.CheckInvariants();
+    }
+}
+
+// The summaries beside the nodes have a slot for each free leaf that the
+// list promises; a caller that inserts more than the list into the tree
+// makes them grow, and the index must then still be its tree's.
+TEST(FreeLeafIndexTest, SummariesBesideTheNodesGrowPastWhatTheListPromised) {
+    const auto side = [](std::mt19937& random) {
+        return 3 + static_cast<std::uint32_t>(random() % 136) * 5;
+    };
+    std::mt19937 random(34);
+    PackRectList list(FreeLeafIndex::kLongList);
+    for (PackRect& rect : list) {
+        const std::uint32_t width = side(random);
+        rect = {width, side(random), 0, 0};
+    }
+    PackNode root;
+    root.width = 60000;
+    root.height = 60000;
+    FreeLeafIndex index(root);
+    index.SetSmallestInsert(list);
+    ASSERT_TRUE(index.SummariesExact());
+    // About 16,000 free leaves at the end: the slots grow once.
+    for (std::size_t i = 0; i < 2 * list.size(); ++i) {
+        const std::uint32_t width = side(random);
+        PackRect rect{width, side(random), 0, 0};
+        ASSERT_TRUE(root.Insert(rect)) << "insert " << i;
+        if (i % 4096 == 4095) {
+            ASSERT_EQ(index.CheckInvariants(), "") << "after insert " << i;
+        }
     }
 }
 

@@ -130,18 +130,45 @@ TEST(HostileListTest, RandomMixturesSameAsReference) {
 
 // Lists of many shapes, each summarised its own way (by the side of fewer
 // sizes, exactly or not, by table or by search), against the plain walk.
+struct ShapeCase {
+    const char* name;
+    // Draws a width and a height.
+    std::uint32_t (*width)(std::mt19937&);
+    std::uint32_t (*height)(std::mt19937&);
+    std::uint32_t side;
+    bool exact;
+    // Made as long as a long list by rectangles too large for the square,
+    // which find no place and cost the checks nothing, or by empty ones,
+    // which add no size and no area either.
+    enum Padding { kUnpadded, kTooLarge, kEmpty } padded = kUnpadded;
+};
+
+// Lists of `length` rectangles of each case against the plain walk.
+template <std::size_t kCases>
+void ExpectEveryShapeSameAsReference(const ShapeCase (&cases)[kCases], std::size_t length) {
+    std::mt19937 random(11);
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackRectList list(length);
+        for (PackRect& rect : list) {
+            const std::uint32_t width = c.width(random);
+            rect = {width, c.height(random), 0, 0};
+        }
+        if (c.padded != ShapeCase::kUnpadded) {
+            const std::uint32_t padding = c.padded == ShapeCase::kTooLarge ? c.side + 1 : 0;
+            list.resize(FreeLeafIndex::kLongList, PackRect{padding, padding, 0, 0});
+        }
+        PackNode root;
+        root.width = c.side;
+        root.height = c.side;
+        FreeLeafIndex index(root);
+        index.SetSmallestInsert(list);
+        EXPECT_EQ(index.SummariesExact(), c.exact);
+        ExpectSameAsReference(list, c.side);
+    }
+}
+
 TEST(HostileListTest, EveryWayOfSummarisingSameAsReference) {
-    struct ShapeCase {
-        const char* name;
-        // Draws a width and a height.
-        std::uint32_t (*width)(std::mt19937&);
-        std::uint32_t (*height)(std::mt19937&);
-        std::uint32_t side;
-        bool exact;
-        // Made as long as a long list by rectangles too large for the
-        // square, which find no place and cost the checks nothing.
-        bool padded = false;
-    };
     const auto pick = [](std::mt19937& random, std::initializer_list<std::uint32_t> sizes) {
         return sizes.begin()[random() % sizes.size()];
     };
@@ -165,15 +192,15 @@ TEST(HostileListTest, EveryWayOfSummarisingSameAsReference) {
         {"seventeen widths and heights, a long list",
          [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 17) * 5; },
          [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 17) * 5; }, 2000,
-         true, true},
+         true, ShapeCase::kTooLarge},
         {"today's sizes, 4 to 34, a long list",
          [](std::mt19937& r) { return 4 + static_cast<std::uint32_t>(r() % 31); },
          [](std::mt19937& r) { return 4 + static_cast<std::uint32_t>(r() % 31); }, 700, true,
-         true},
+         ShapeCase::kTooLarge},
         {"thirty-one widths, 254 heights, a long list",
          [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 31) * 3; },
          [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 254); }, 3000, true,
-         true},
+         ShapeCase::kTooLarge},
         {"thirty-three widths and heights",
          [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 33) * 5; },
          [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 33) * 5; }, 2500,
@@ -195,23 +222,27 @@ TEST(HostileListTest, EveryWayOfSummarisingSameAsReference) {
          [](std::mt19937& r) { return 4096 + static_cast<std::uint32_t>(r() % 100000000); },
          0x7FFFFFFF, false},
     };
-    std::mt19937 random(11);
-    for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        PackRectList list(1500);
-        for (PackRect& rect : list) {
-            const std::uint32_t width = c.width(random);
-            rect = {width, c.height(random), 0, 0};
-        }
-        if (c.padded) {
-            list.resize(FreeLeafIndex::kLongList, PackRect{c.side + 1, c.side + 1, 0, 0});
-        }
-        PackNode root;
-        FreeLeafIndex index(root);
-        index.SetSmallestInsert(list);
-        EXPECT_EQ(index.SummariesExact(), c.exact);
-        ExpectSameAsReference(list, c.side);
-    }
+    ExpectEveryShapeSameAsReference(cases, 1500);
+}
+
+// The summaries beside the nodes: exact, in a square that the list fills to
+// about 0.8 (half their classes), and in one that it overfills (all).
+TEST(HostileListTest, SummariesBesideTheNodesSameAsReference) {
+    const ShapeCase cases[] = {
+        {"136 widths and heights",
+         [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 136) * 5; },
+         [](std::mt19937& r) { return 3 + static_cast<std::uint32_t>(r() % 136) * 5; }, 8400,
+         true, ShapeCase::kTooLarge},
+        {"sides 1 to 2000 filling the square",
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); }, 27400,
+         false, ShapeCase::kEmpty},
+        {"sides 1 to 2000 overfilling the square",
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); },
+         [](std::mt19937& r) { return 1 + static_cast<std::uint32_t>(r() % 2000); }, 19000,
+         false, ShapeCase::kEmpty},
+    };
+    ExpectEveryShapeSameAsReference(cases, 600);
 }
 
 }  // namespace
