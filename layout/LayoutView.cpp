@@ -117,4 +117,25 @@ std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::u
     return (covered * 10000 + sheet / 2) / sheet;
 }
 
+bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t seed) {
+    return g == 1 ? sequence.Start(1, seed) : sequence.Next();
+}
+
+LayoutView GenerationView(const GenerationSequence& sequence, const LayoutJob& options,
+                          bool sizes) {
+    LayoutView view;
+    if (options.step || options.leaves || sizes) {
+        view = MakeLayoutView(sequence.Unpacked(), kSquareSide,
+                              options.step.value_or(kRectsPerGeneration), options.leaves);
+    } else {
+        view.shape = SheetShape{kSquareSide, kSquareSide, 0};
+        view.rects = sequence.Rects();
+        view.step = view.rects.size();
+    }
+    view.generation = sequence.Generation();
+    view.seed = options.seed;
+    view.colourOffset = sequence.ColourOffset();
+    return view;
+}
+
 }  // namespace morvane

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "GenerationSequence.h"
+#include "LayoutJob.h"
 #include "PackRect.h"
 #include "PackingFigures.h"
 #include "RectListText.h"
@@ -81,6 +83,15 @@ struct ListLayout {
 // go on. `list` must outlive the result. May throw std::bad_alloc.
 ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
                           const std::function<void(const std::string&)>& progress = {});
+
+// Generation `g` of a run that makes them in turn from the first: false
+// when memory runs out.
+bool MakeGeneration(GenerationSequence& sequence, std::uint32_t g, std::uint32_t seed);
+
+// The current generation as the job shows it. Without --step or --leaves,
+// and where no `sizes` are wanted, the sequence's own packing, copied.
+// May throw std::bad_alloc.
+LayoutView GenerationView(const GenerationSequence& sequence, const LayoutJob& job, bool sizes);
 
 // The fill ratio of `covered` pixels of a width x height sheet in
 // hundredths of a percent, rounded half up, in integers alone so that every

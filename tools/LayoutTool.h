@@ -1,28 +1,10 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <iosfwd>
 
+#include "LayoutExit.h"
+
 namespace morvane {
-
-// Exit codes of the layout tool.
-inline constexpr int kLayoutOk = 0;
-inline constexpr int kLayoutOutputFailed = 1;  // a message on `err` says what and why,
-                                               // also when memory runs out
-inline constexpr int kLayoutBadInput = 2;
-inline constexpr int kLayoutNoGif = 3;  // --gif in a build without giflib
-
-// Where the tool's streams go, as far as the progress line cares: it is
-// drawn only on a terminal, and for text and CSV only when the output does
-// not go to the same screen. The clock is there for tests. `in` is what
-// --input - reads: standard input, or none.
-struct LayoutTerminal {
-    bool errIsTerminal = false;
-    bool outIsTerminal = false;
-    std::istream* in = nullptr;
-    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
-};
 
 // The morvane-layout command line (its options, usage and help are the rows
 // of LayoutOptions.h): prints, paints or animates the generations that the
