@@ -347,7 +347,13 @@ std::string Size(std::uint64_t width, std::uint64_t height) {
 bool IsImageName(const std::string& name) {
     static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".jpe",
                                               ".bmp", ".tga", ".gif"};
-    const std::string lower = Lower(name);
+    // Only the last part counts: `sub/.png` is as hidden as `.png`.
+#ifdef _WIN32
+    const std::size_t slash = name.find_last_of("/\\");
+#else
+    const std::size_t slash = name.find_last_of('/');
+#endif
+    const std::string lower = Lower(slash == std::string::npos ? name : name.substr(slash + 1));
     return std::any_of(std::begin(kExtensions), std::end(kExtensions), [&](const char* ending) {
         const std::size_t size = std::strlen(ending);
         return lower.size() > size && lower.compare(lower.size() - size, size, ending) == 0;

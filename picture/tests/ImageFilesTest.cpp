@@ -231,7 +231,7 @@ TEST(ImageNameTest, TheExtensionsOfTheFormatsTakenInAnyCase) {
     }
     // A name that is all extension is a hidden file, not an image.
     for (const char* name : {"png", ".png", ".JPEG", ".png.txt", "a.json", "a.svg", "a.webp",
-                             "apng", "", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
+                             "apng", "", "sub/.png", "s.d/.gif", "h.psd", "i.hdr", "j.pic", "k.pnm", "l.ppm", "m.pgm"}) {
         EXPECT_FALSE(IsImageName(name)) << name;
     }
 }
