@@ -409,6 +409,26 @@ PackRectList ShapedList(std::mt19937& random, int kind) {
     return list;
 }
 
+// The random lists the side search is checked on; each trial draws from a
+// source of its own, so that the shards below take them apart.
+constexpr int kSearchTrials = 4000;
+constexpr int kSearchShards = 8;
+
+struct SearchTrial {
+    int kind = 0;
+    PackRectList list;
+    std::uint32_t padding = 0;
+};
+
+SearchTrial SearchTrialOf(int trial) {
+    std::mt19937 random(17 + static_cast<std::uint32_t>(trial));
+    SearchTrial made;
+    made.kind = trial % 7;
+    made.list = ShapedList(random, made.kind);
+    made.padding = trial % 3 == 0 ? random() % 4 : 0;
+    return made;
+}
+
 TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     // Placing all at 15 but not at 16: a search that halves would miss 15.
     const PackRectList notMonotonic = {{8, 1, 0, 0}, {7, 5, 0, 0}, {5, 7, 0, 0}, {4, 4, 0, 0},
@@ -421,50 +441,19 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     // 136 pixels in all, 8 the longest side.
     EXPECT_EQ(found.lowerBound, 12u);
 
-    std::mt19937 random(17);
     int notMonotonicLists = 0;
     std::size_t tries = 0;
     std::size_t everySide = 0;
-    for (int trial = 0; trial < 4000; ++trial) {
-        const int kind = trial % 7;
-        const PackRectList list = ShapedList(random, kind);
-        const std::uint32_t padding = trial % 3 == 0 ? random() % 4 : 0;
-        SCOPED_TRACE(std::to_string(trial) + " kind " + std::to_string(kind) + " padding " +
-                     std::to_string(padding));
-        std::vector<std::uint32_t> tried;
-        const SideSearch search =
-            SmallestSide(list, padding, [&tried](std::uint32_t side) { tried.push_back(side); });
-        const std::uint32_t side = SmallestByEverySide(list, padding, 600);
-        ASSERT_NE(side, 0u);
-        ASSERT_EQ(search.side, side);
-        ASSERT_LE(search.lowerBound, search.side);
-        // From the bound up, in order, the last the side found: a side that
-        // is skipped fails as the one tried before it.
-        ASSERT_EQ(tried.front(), search.lowerBound);
-        ASSERT_EQ(tried.back(), search.side);
-        ASSERT_TRUE(std::is_sorted(tried.begin(), tried.end()));
-        ASSERT_EQ(std::adjacent_find(tried.begin(), tried.end()), tried.end());
-        // Every side skipped packs as the one tried before it, up to its
-        // misfit: the rectangles grown by the padding into the side less it.
-        PackRectList grown = list;
-        for (PackRect& rect : grown) {
-            rect = PackRect{rect.width + padding, rect.height + padding, 0, 0};
-        }
-        for (std::size_t t = 0; t + 1 < tried.size(); ++t) {
-            const auto packed = [&grown, padding](std::uint32_t side) {
-                PackRectList attempt = grown;
-                PacksWhole(attempt, side - padding, side - padding);
-                return attempt;
-            };
-            const PackRectList before = packed(tried[t]);
-            for (std::uint32_t skipped = tried[t] + 1; skipped < tried[t + 1]; ++skipped) {
-                ASSERT_EQ(FindDifference(packed(skipped), before), "") << skipped;
-            }
-        }
-        tries += tried.size();
+    for (int trial = 0; trial < kSearchTrials; ++trial) {
+        const SearchTrial t = SearchTrialOf(trial);
+        SCOPED_TRACE(trial);
+        std::size_t tried = 0;
+        const SideSearch search = SmallestSide(t.list, t.padding, [&tried](std::uint32_t) { ++tried; });
+        ASSERT_NE(search.side, 0u);
+        tries += tried;
         everySide += search.side - search.lowerBound + 1;
-        for (std::uint32_t larger = side + 1; larger <= side + 40; ++larger) {
-            if (PackOneSheet(list, All(list), SheetShape{larger, larger, padding})
+        for (std::uint32_t larger = search.side + 1; larger <= search.side + 40; ++larger) {
+            if (PackOneSheet(t.list, All(t.list), SheetShape{larger, larger, t.padding})
                     .Figures()
                     .unplaced != 0) {
                 ++notMonotonicLists;
@@ -476,6 +465,51 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
     EXPECT_GE(notMonotonicLists, 10);
     EXPECT_LT(tries, everySide);
 }
+
+// Each list's side against trying every side, in shards that ctest runs
+// side by side: checking every skipped side is slow under the sanitizers.
+class SideSearchShard : public testing::TestWithParam<int> {};
+
+TEST_P(SideSearchShard, EveryListsSideIsTheFirstOfEverySideAndSkipsOnlyWhatPacksTheSame) {
+    for (int trial = GetParam(); trial < kSearchTrials; trial += kSearchShards) {
+        const SearchTrial t = SearchTrialOf(trial);
+        const std::uint32_t padding = t.padding;
+        SCOPED_TRACE(std::to_string(trial) + " kind " + std::to_string(t.kind) + " padding " +
+                     std::to_string(padding));
+        std::vector<std::uint32_t> tried;
+        const SideSearch search =
+            SmallestSide(t.list, padding, [&tried](std::uint32_t side) { tried.push_back(side); });
+        const std::uint32_t side = SmallestByEverySide(t.list, padding, 600);
+        ASSERT_NE(side, 0u);
+        ASSERT_EQ(search.side, side);
+        ASSERT_LE(search.lowerBound, search.side);
+        // From the bound up, in order, the last the side found: a side that
+        // is skipped fails as the one tried before it.
+        ASSERT_EQ(tried.front(), search.lowerBound);
+        ASSERT_EQ(tried.back(), search.side);
+        ASSERT_TRUE(std::is_sorted(tried.begin(), tried.end()));
+        ASSERT_EQ(std::adjacent_find(tried.begin(), tried.end()), tried.end());
+        // Every side skipped packs as the one tried before it, up to its
+        // misfit: the rectangles grown by the padding into the side less it.
+        PackRectList grown = t.list;
+        for (PackRect& rect : grown) {
+            rect = PackRect{rect.width + padding, rect.height + padding, 0, 0};
+        }
+        for (std::size_t i = 0; i + 1 < tried.size(); ++i) {
+            const auto packed = [&grown, padding](std::uint32_t at) {
+                PackRectList attempt = grown;
+                PacksWhole(attempt, at - padding, at - padding);
+                return attempt;
+            };
+            const PackRectList before = packed(tried[i]);
+            for (std::uint32_t skipped = tried[i] + 1; skipped < tried[i + 1]; ++skipped) {
+                ASSERT_EQ(FindDifference(packed(skipped), before), "") << skipped;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomLists, SideSearchShard, testing::Range(0, kSearchShards));
 
 TEST(SheetPackingTest, TwoRectanglesOfAnySizeTakeATryOrTwo) {
     const struct {
