@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "OutputFile.h"
-#include "Utf8.h"
 
 namespace morvane {
 
@@ -28,28 +27,6 @@ void AppendRect(std::string& svg, const PackRect& rect, const std::string& fill,
 }
 
 }  // namespace
-
-std::string XmlText(std::string_view text) {
-    std::string xml;
-    while (!text.empty()) {
-        const char c = text.front();
-        const auto byte = static_cast<unsigned char>(c);
-        const std::size_t length = byte < 0x80 ? 1 : Utf8SequenceLength(text);
-        if (length == 0 || (byte < 0x20 && c != '\t')) {
-            xml += "\xEF\xBF\xBD";
-        } else if (c == '&') {
-            xml += "&amp;";
-        } else if (c == '<') {
-            xml += "&lt;";
-        } else if (c == '>') {
-            xml += "&gt;";
-        } else {
-            xml.append(text.substr(0, length));
-        }
-        text.remove_prefix(length == 0 ? 1 : length);
-    }
-    return xml;
-}
 
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view, std::string* error,

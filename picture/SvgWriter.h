@@ -7,6 +7,7 @@
 
 #include "PackRect.h"
 #include "Render.h"
+#include "XmlText.h"
 
 namespace morvane {
 
@@ -24,12 +25,6 @@ namespace morvane {
 // <rect> carries as a <title> (tooltips show it): XML-escaped, with what
 // XML cannot hold (control characters, bytes that are not UTF-8) as
 // U+FFFD. May throw std::bad_alloc.
-// `text` as XML character data in a UTF-8 file: markup escaped, and what
-// XML 1.0 cannot hold (control characters, bytes that are not UTF-8) shown
-// as U+FFFD, one for each such byte, so that the file stays well-formed
-// whatever a name holds. May throw std::bad_alloc.
-std::string XmlText(std::string_view text);
-
 bool WriteSvg(const std::string& path, const PackRectList& rects, std::uint32_t colourOffset,
               const RenderView& view = {}, std::string* error = nullptr,
               const std::vector<std::string>* titles = nullptr);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JsonWriter.h"
+#include "PackRect.h"
+
+namespace morvane {
+
+// One frame of an atlas: its name and where its image lies in the sheet.
+// Frames are upright; a turned one will need a flag here, and each writer
+// stores it as its format's loaders expect, where today they all write
+// "not rotated".
+struct AtlasFrame {
+    std::string name;
+    PackRect rect;
+};
+
+// One sheet of an atlas: its frames in the order written, the path of its
+// image (whose file name alone is written, as the engine finds the image
+// beside its data) and its size.
+struct AtlasSheet {
+    std::vector<AtlasFrame> frames;
+    std::string image;
+    std::uint32_t width = 0, height = 0;
+};
+
+// The last part of `path`. Taken from the bytes, not through
+// std::filesystem: a Windows path object refuses bytes that are not UTF-8
+// where a POSIX name may hold them.
+std::string AtlasFileName(const std::string& path);
+
+// Writes into `json`, as its next value, the JSON-hash description of an
+// atlas that game frameworks load: `frames` keyed by name in the order
+// given, each with `frame` {x, y, w, h}, `rotated` and `trimmed` false,
+// `spriteSourceSize` {x 0, y 0, w, h} and `sourceSize` {w, h}; `meta` with
+// `app`, `version`, `image` (`image`, the atlas file's own name without its
+// folder), `format` "RGBA8888", `size` {w, h} and `scale` "1", and, when
+// `relatedPacks` is given, `related_multi_packs` holding its names. Names
+// must differ. May throw std::bad_alloc.
+void AddAtlasJson(JsonWriter& json, const std::vector<AtlasFrame>& frames, const std::string& image,
+                  std::uint32_t width, std::uint32_t height, const std::string& version,
+                  const std::vector<std::string>* relatedPacks = nullptr);
+
+// The JSON-array description of `sheet`: as AddAtlasJson's, but `frames`
+// is an array in the order given, each frame's `filename` first.
+void AddAtlasJsonArray(JsonWriter& json, const AtlasSheet& sheet, const std::string& version);
+
+// One description of every sheet: `textures`, one a sheet in order, each
+// with `image`, `format`, `size`, `scale` and `frames` as the JSON array
+// has them; `meta` with `app` and `version`.
+void AddMultiAtlasJson(JsonWriter& json, const std::vector<AtlasSheet>& sheets,
+                       const std::string& version);
+
+}  // namespace morvane

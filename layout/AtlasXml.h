@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "AtlasJson.h"
+
+namespace morvane {
+
+// The XML `TextureAtlas` of one sheet that Starling- and Sparrow-style
+// loaders read: `imagePath` the image's file name, then one `SubTexture`
+// a frame in the order given, with `name`, `x`, `y`, `width` and `height`.
+// Names and the path are attributes as XmlAttribute writes them, so the
+// file is well-formed whatever they hold. Ends with a line break. May
+// throw std::bad_alloc.
+std::string AtlasXml(const AtlasSheet& sheet);
+
+}  // namespace morvane
