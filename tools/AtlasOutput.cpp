@@ -15,8 +15,8 @@
 #include "OutputSet.h"
 #include "PictureOutput.h"
 #include "ShownText.h"
-#include "SvgWriter.h"
 #include "ToolReport.h"
+#include "XmlText.h"
 
 namespace morvane {
 
