@@ -135,14 +135,25 @@ Trial RandomTrial(std::mt19937& random, int round) {
 // What it measured is in bench/README.md.
 constexpr double kAreaMargin = 0.05;
 
-TEST(SizeSearchTest, AgainstEverySizeExactOverPowersOfTwoAndWithinTheMarginOtherwise) {
+// The 3,000 lists from seed 37, in shards that ctest runs side by side: the
+// oracle's every size makes one list cost thousands of packings.
+constexpr int kTrials = 3000;
+constexpr int kTrialShards = 10;
+class EverySizeTest : public testing::TestWithParam<int> {};
+
+TEST_P(EverySizeTest, ExactOverPowersOfTwoAndWithinTheMarginOtherwise) {
     std::mt19937 random(37);
     int equal = 0;
     int rounds = 0;
     double worst = 0;
     double total = 0;
-    for (int round = 0; round < 3000; ++round) {
+    const int begin = GetParam() * kTrials / kTrialShards;
+    const int end = (GetParam() + 1) * kTrials / kTrialShards;
+    for (int round = 0; round < end; ++round) {
         Trial trial = RandomTrial(random, round);
+        if (round < begin) {
+            continue;
+        }
         trial.limits.powersOfTwo = round % 4 == 3;
         SCOPED_TRACE(std::to_string(round));
         std::vector<std::pair<std::uint32_t, std::uint32_t>> heard;
@@ -188,6 +199,8 @@ TEST(SizeSearchTest, AgainstEverySizeExactOverPowersOfTwoAndWithinTheMarginOther
     // Most of them exact.
     EXPECT_GE(equal, rounds * 9 / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(FromSeed37, EverySizeTest, testing::Range(0, kTrialShards));
 
 TEST(SizeSearchTest, LongerListsWithinTheMarginOfEverySize) {
     std::mt19937 random(41);
