@@ -99,6 +99,8 @@ std::string Told(std::string_view message, const std::string_view (&all)[2]) {
     return told;
 }
 
+}  // namespace
+
 void CheckCombinations(const GivenOptions& given) {
     for (const Combination& rule : kCombinations) {
         bool refused = true;
@@ -116,8 +118,6 @@ void CheckCombinations(const GivenOptions& given) {
         }
     }
 }
-
-}  // namespace
 
 std::uint32_t NumberIn(std::string_view option, std::string_view text, std::uint32_t least,
                        std::uint32_t most, std::string_view context) {

@@ -88,6 +88,10 @@ struct LayoutJob {
 // range. Throws BadInput, and std::bad_alloc.
 LayoutJob MakeLayoutJob(const GivenOptions& given);
 
+// The combination rules alone, which the page also follows: BadInput
+// telling the first rule that refuses `given`, in the order of the rules.
+void CheckCombinations(const GivenOptions& given);
+
 // A whole number between `least` and `most`, or BadInput: whatever its
 // size, a number outside the range gets the same message (`context` after
 // the range); only text that is not a number at all gets another.

@@ -19,12 +19,13 @@
 #include "CanvasPixels.h"
 #include "GenerationSequence.h"
 #include "ImageMemory.h"
+#include "LayoutJob.h"
 #include "LayoutJson.h"
 #include "LayoutView.h"
 #include "OptionNumbers.h"
 #include "Packing.h"
-#include "RandomSource.h"
 #include "PackingFigures.h"
+#include "RandomSource.h"
 #include "RectListText.h"
 #include "Render.h"
 #include "Unfolding.h"
@@ -432,6 +433,51 @@ EMSCRIPTEN_KEEPALIVE int MorvaneReadSize(std::uint32_t most) {
                    ReadWholeNumber(height, 1, most, sizeRead.height) == NumberRead::Ok
                ? 1
                : 0;
+}
+
+// The first of the tool's combination rules that refuses the packing
+// options in the text buffer (each name, as the address gives it, and its
+// value ended by a zero byte; a list is given), told as the tool tells it
+// without its options' dashes, in the text buffer; its length, 0 when none
+// refuses them, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListConflict() {
+    // The tool's names, which outlive the options given.
+    static constexpr std::string_view kPacking[] = {"--side", "--sheet", "--padding", "--sheets"};
+    try {
+        GivenOptions given;
+        given.Add("--input", "-");
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t nameEnd = text.find('\0', at);
+            const std::size_t valueEnd =
+                nameEnd == std::string::npos ? nameEnd : text.find('\0', nameEnd + 1);
+            if (valueEnd == std::string::npos) {
+                break;
+            }
+            const std::string_view name(text.data() + at, nameEnd - at);
+            for (const std::string_view option : kPacking) {
+                if (option.substr(2) == name) {
+                    given.Add(option, text.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+                }
+            }
+            at = valueEnd + 1;
+        }
+        std::string told;
+        try {
+            CheckCombinations(given);
+        } catch (const BadInput& refused) {
+            for (std::size_t i = 0; i < refused.problem.size(); ++i) {
+                if (refused.problem.compare(i, 2, "--") == 0) {
+                    ++i;
+                } else {
+                    told += refused.problem[i];
+                }
+            }
+        }
+        text = std::move(told);
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSizeWidth() {

@@ -141,7 +141,9 @@ export function formJob() {
   const problems = [];
   const job = views.requestedJob(given, problems);
   if (problems.length > 0) {
-    formProblem("The list was not packed:", problems.map((problem) => problem.replace(/;.*$/, ".")));
+    // Each problem without what the address would do instead.
+    formProblem("The list was not packed:",
+                problems.map((problem) => problem.replace(/;[^;]*$/, ".")));
     return null;
   }
   return job;

@@ -61,6 +61,21 @@ export function rules(morvane) {
       const value = morvane._MorvaneWholeNumber(least, most);
       return value < 0 ? null : value;
     },
+    // The first pair of list options in `given` (a Map of names and values)
+    // that do not go together, said as the tool says it; null when none.
+    listConflict(given) {
+      const parts = [];
+      for (const [name, value] of given) {
+        parts.push(encoder.encode(name), new Uint8Array(1), encoder.encode(value),
+                   new Uint8Array(1));
+      }
+      if (!putBytes(morvane, ...parts)) {
+        return null;
+      }
+      const length = morvane._MorvaneListConflict() >>> 0;
+      return length === 0 || length === outOfMemory(morvane) ? null
+           : moduleText(morvane, morvane._MorvaneText(), length);
+    },
     size(text, most) {
       if (!putText(morvane, text) || !morvane._MorvaneReadSize(most)) {
         return null;

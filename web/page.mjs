@@ -503,7 +503,9 @@ function showPacked(part, job) {
 function showList(problems) {
   let items = view.list;
   let separator = ",";
-  if (items === null) {
+  if (view.job.refused) {
+    items = null;
+  } else if (items === null) {
     items = forms.storedList(view.listKey);
     separator = "\n";
     if (items === null) {

@@ -161,13 +161,18 @@ export function requestedView(given, problems) {
 // How a list is to be packed, as the layout tool's --side S|auto, --sheet
 // WxH, --padding P and --sheets N|all say: `side`, `sheet`, `padding` and
 // `sheets`. Every value not to honour adds a problem, and the job goes on
-// without it.
+// without it; two options that do not go together, as the tool's rules
+// say, add a problem and mark the job `refused`: nothing is packed, as the
+// tool packs nothing.
 export function requestedJob(given, problems) {
   const job = { width: kDefaultSide, height: kDefaultSide, square: true, autoSide: false,
-                padding: 0, sheets: 1 };
-  if (given.has("side") && given.has("sheet")) {
-    problems.push("side does not go with sheet; packing into the sheet.");
-  } else if (given.get("side") === "auto") {
+                padding: 0, sheets: 1, refused: false };
+  const conflict = rules.listConflict(given);
+  if (conflict !== null) {
+    problems.push(conflict + "; nothing packed.");
+    job.refused = true;
+  }
+  if (given.get("side") === "auto") {
     job.autoSide = true;
   } else {
     const side = given.has("side") ? wholeNumber(given.get("side"), 1, kMaxSide) : null;
@@ -194,10 +199,7 @@ export function requestedJob(given, problems) {
     job.padding = padding;
   }
   if (given.has("sheets")) {
-    if (job.autoSide) {
-      problems.push("side auto finds one square for the whole list; it does not go with "
-                    + "sheets: packing onto one.");
-    } else if (given.get("sheets") === "all") {
+    if (given.get("sheets") === "all") {
       job.sheets = 0;
     } else {
       const sheets = wholeNumber(given.get("sheets"), 1, kMaxSheets);

@@ -1068,6 +1068,9 @@ class FormTest(PageCase):
             ("?rects=4x4,4x4,0x4&generation=3&side=64", 64, "rects: item 3"),
             ("#rects=4x4,4y4&side=100", 100, "rects: item 2"),
             ("#list=0123456789abcdef&side=40", 40, "keeps no list"),
+            # Refused as the tool refuses the pair.
+            ("#rects=4x4&side=auto&sheets=2", 512,
+             "side auto finds one square for the whole list; it does not go with sheets"),
         ]
         for query, side, said in cases:
             with self.subTest(query=query):

@@ -185,9 +185,11 @@ test("a list's job as the tool's options give it, and its problems", () => {
     ["?rects=1x1&sheet=64x40&sheets=3", 64, 40, false, false, 0, 3, []],
     ["?rects=1x1&sheet=64%C3%9740", 64, 40, false, false, 0, 1, []],
     ["?rects=1x1&side=9&sheet=64x40", 64, 40, false, false, 0, 1,
-     ["side does not go with sheet; packing into the sheet."]],
-    ["?rects=1x1&side=auto&sheets=2", 512, 512, true, true, 0, 1,
-     ["side auto finds one square for the whole list"]],
+     ["side does not go with sheet; nothing packed."], true],
+    ["?rects=1x1&side=auto&sheets=2", 512, 512, true, true, 0, 2,
+     ["side auto finds one square for the whole list; it does not go with sheets; "
+      + "nothing packed."], true],
+    ["?rects=1x1&side=9&sheets=2", 9, 9, true, false, 0, 2, []],
     ["?rects=1x1&sheet=64", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
     ["?rects=1x1&sheet=0x5", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
     ["?rects=1x1&side=0", 512, 512, true, false, 0, 1,
@@ -195,11 +197,13 @@ test("a list's job as the tool's options give it, and its problems", () => {
     ["?rects=1x1&padding=-1&sheets=0", 512, 512, true, false, 0, 1,
      ["padding must be a whole number from 0 to 4096", "sheets must be a whole number"]],
   ];
-  for (const [search, width, height, square, auto, padding, sheets, said] of cases) {
+  for (const [search, width, height, square, auto, padding, sheets, said, refused = false]
+       of cases) {
     const { view, problems } = asked(search);
     const job = view.job;
-    assert.deepEqual([job.width, job.height, job.square, job.autoSide, job.padding, job.sheets],
-                     [width, height, square, auto, padding, sheets], search);
+    assert.deepEqual([job.width, job.height, job.square, job.autoSide, job.padding, job.sheets,
+                      job.refused],
+                     [width, height, square, auto, padding, sheets, refused], search);
     assert.equal(problems.length, said.length, search + ": " + problems.join(" "));
     said.forEach((text, i) => assert.ok(problems[i].includes(text), problems[i]));
   }
