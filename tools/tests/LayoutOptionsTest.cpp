@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,50 @@ TEST(LayoutOptionsTest, EachExplainedRowHasItsEntryInTheHelpAndTheManPage) {
         }
     }
     EXPECT_NE(man.find(".TH MORVANE\\-LAYOUT 1 \"\" \"morvane\\-layout 1.0\""), std::string::npos);
+}
+
+// What a reader of the man page sees: its text without roff's requests and
+// fonts, its spaces collapsed.
+std::string ManText(const std::string& page) {
+    std::string text;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '.') {
+            continue;
+        }
+        for (const char* roff : {"\\fB", "\\fI", "\\fR", "\\&"}) {
+            for (std::size_t at; (at = line.find(roff)) != std::string::npos;) {
+                line.erase(at, std::string_view(roff).size());
+            }
+        }
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) {
+            line.erase(at, 1);
+        }
+        text += line + ' ';
+    }
+    std::string collapsed;
+    for (const char c : text) {
+        if (c != ' ' || (!collapsed.empty() && collapsed.back() != ' ')) {
+            collapsed += c;
+        }
+    }
+    return collapsed;
+}
+
+// Every line the help says after its usage, the notes too, is in the man
+// page's text.
+TEST(LayoutOptionsTest, TheManPageSaysAllThatTheHelpSays) {
+    const std::string help = LayoutHelp();
+    const std::string man = ManText(LayoutManPage("1.0"));
+    std::istringstream lines(help.substr(LayoutUsage().size()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0) {
+            line = line.size() > 19 ? line.substr(19) : "";
+        }
+        if (!line.empty()) {
+            EXPECT_NE(man.find(line), std::string::npos) << line;
+        }
+    }
 }
 
 #ifndef _WIN32
