@@ -29,6 +29,10 @@ constexpr std::string_view kOneSheet =
     "{1} shows the packing of one sheet; it does not go with {0}";
 constexpr std::string_view kChoosesOne = "{0} does not go with {1}; --generation N chooses the one";
 constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list is one packing";
+constexpr std::string_view kNoAtlasPixels =
+    "{1} does not go with {0}: the atlas does not draw its pixels";
+constexpr std::string_view kSquareFromPadding =
+    "--side auto finds its square from the padding and the extrusion; it does not go with {1}";
 
 constexpr Combination kCombinations[] = {
     // The outputs exclude each other.
@@ -64,6 +68,14 @@ constexpr Combination kCombinations[] = {
     {{"--side"}, {"--input", "--images"}, kListOnly},
     {{"--sheet"}, {"--input", "--images"}, kListOnly},
     {{"--padding"}, {"--input", "--images"}, kListOnly},
+    {{"--edge"}, {"--input", "--images"}, kListOnly},
+    {{"--extrude"}, {"--input", "--images"}, kListOnly},
+    {{"--rotate"}, {"--input", "--images"}, kListOnly},
+    // Their pixels are not written yet: the atlas would be wrong.
+    {{"--atlas", "--extrude"}, {}, kNoAtlasPixels},
+    {{"--atlas", "--rotate"}, {}, kNoAtlasPixels},
+    {{"--side", "--edge"}, {}, kSquareFromPadding, "auto"},
+    {{"--side", "--rotate"}, {}, kSquareFromPadding, "auto"},
     {{"--sheets"}, {"--input", "--images"}, kListOnly},
     {{"--side", "--sheet"}, {}, kDoesNotGo},
     {{"--side", "--sheets"},
@@ -205,6 +217,13 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
     if (const auto text = given.Value("--padding")) {
         options.padding = NumberIn("--padding", *text, 0, kLargestSide);
     }
+    if (const auto text = given.Value("--edge")) {
+        options.edge = NumberIn("--edge", *text, 0, kLargestSide);
+    }
+    if (const auto text = given.Value("--extrude")) {
+        options.extrude = NumberIn("--extrude", *text, 0, kLargestSide);
+    }
+    options.rotate = given.Has("--rotate");
     if (const auto text = given.Value("--sheets")) {
         options.maxSheets =
             *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");

@@ -67,6 +67,10 @@ struct LayoutJob {
     std::optional<std::uint32_t> sheetWidth;
     std::uint32_t sheetHeight = 0;
     std::uint32_t padding = 0;
+    // --edge E, --extrude X, --rotate.
+    std::optional<std::uint32_t> edge;
+    std::uint32_t extrude = 0;
+    bool rotate = false;
     std::size_t maxSheets = 1;
     std::optional<std::uint32_t> step;
     // --step with --input as given: checked against the list's length once

@@ -40,6 +40,9 @@ std::string RectJson(const LayoutView& view, std::size_t i, const RectList* list
             json.Member("sheet", view.sheet);
         }
         json.Member("x", rect.x).Member("y", rect.y);
+        if (view.shape.rotate) {
+            json.Member("turned", static_cast<bool>(view.turned[i]));
+        }
     }
     return std::move(json.Close().Text());
 }
@@ -102,6 +105,15 @@ std::string LayoutJson(const ListLayout& layout) {
         json.Member("lowerBound", layout.search->lowerBound);
     }
     json.Member("padding", shape.padding);
+    if (shape.edge) {
+        json.Member("edge", *shape.edge);
+    }
+    if (shape.extrude != 0) {
+        json.Member("extrude", shape.extrude);
+    }
+    if (shape.rotate) {
+        json.Member("rotate", true);
+    }
     json.Member("colourOffset", 0);
     json.Member("rectangles", layout.list->rects.size());
     json.Member("step", layout.list->rects.size() - layout.Untried());

@@ -113,6 +113,15 @@ void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutVi
     if (view.shape.padding != 0) {
         out << ", padding " << view.shape.padding;
     }
+    if (view.shape.edge) {
+        out << ", edge " << *view.shape.edge;
+    }
+    if (view.shape.extrude != 0) {
+        out << ", extrude " << view.shape.extrude;
+    }
+    if (view.shape.rotate) {
+        out << ", rotated";
+    }
 }
 
 }  // namespace
@@ -167,7 +176,11 @@ void PrintListCsv(std::ostream& out, const ListLayout& layout) {
                 out << (IsUnplaced(r) ? 0 : view.sheet);
             }
             out << ',' << layout.list->Line(view.source[i]) << ','
-                << CsvField(layout.list->Name(view.source[i])) << '\n';
+                << CsvField(layout.list->Name(view.source[i]));
+            if (view.shape.rotate) {
+                out << ',' << (view.turned[i] ? 1 : 0);
+            }
+            out << '\n';
         }
     }
 }
@@ -181,7 +194,8 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
         }
         PrintListHeader(out, layout, view);
         PrintFigures(out, view, steps);
-        out << "index width height    x    y colour sheet  line name\n";
+        out << (view.shape.rotate ? "index width height    x    y colour sheet turned  line name\n"
+                                  : "index width height    x    y colour sheet  line name\n");
         for (std::size_t i = 0; i < view.rects.size(); ++i) {
             const PackRect& r = view.rects[i];
             PrintRowStart(out, view, i, view.sizes[i]);
@@ -189,6 +203,9 @@ void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
                 PutColumn(out, 6, view.sheet);
             } else {
                 PutColumn(out, 6, "-");
+            }
+            if (view.shape.rotate) {
+                PutColumn(out, 7, view.turned[i] ? "yes" : "-");
             }
             PutColumn(out, 6, layout.list->Line(view.source[i]));
             PutName(out, layout.list->Name(view.source[i]));

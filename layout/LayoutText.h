@@ -16,6 +16,9 @@ namespace morvane {
 inline constexpr std::string_view kCsvHeader = "generation,index,width,height,x,y,colour\n";
 inline constexpr std::string_view kListCsvHeader =
     "generation,index,width,height,x,y,colour,sheet,line,name\n";
+// With rotation, whether each was placed turned (1) or not (0) as well.
+inline constexpr std::string_view kListCsvTurnedHeader =
+    "generation,index,width,height,x,y,colour,sheet,line,name,turned\n";
 
 // A generation's rows, without the header: an untried rectangle has its
 // size and no position yet; a list's view is shown as generation 1.
@@ -27,7 +30,8 @@ void PrintText(std::ostream& out, const LayoutView& view, bool steps);
 
 // A list's rows, sheet by sheet, without the header: each rectangle once,
 // with the size that was asked for also when it found no place (x and y -1,
-// sheet 0), its line and its name, quoted as CSV needs.
+// sheet 0), its line and its name, quoted as CSV needs; with rotation, its
+// turned flag too.
 void PrintListCsv(std::ostream& out, const ListLayout& layout);
 
 // Per sheet its header, figures and rows (names escaped as messages show

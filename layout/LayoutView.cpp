@@ -77,7 +77,18 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
                 progress("side " + std::to_string(side) + " (from " + std::to_string(from) + ")");
             };
         }
-        layout.search = SmallestSide(list.rects, job.shape.padding, onSide);
+        // The extrusion is part of each rectangle's area; the padding
+        // SmallestSide adds itself.
+        PackRectList extruded;
+        if (job.shape.extrude != 0) {
+            extruded.reserve(list.rects.size());
+            for (const PackRect& rect : list.rects) {
+                extruded.push_back(Grown(rect, SheetGrowth(SheetShape{0, 0, 0, std::nullopt,
+                                                                      job.shape.extrude})));
+            }
+        }
+        layout.search = SmallestSide(job.shape.extrude != 0 ? extruded : list.rects,
+                                     job.shape.padding, onSide);
         if (layout.search->side == 0) {
             return layout;
         }

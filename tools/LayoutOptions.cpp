@@ -65,6 +65,16 @@ constexpr OptionRow kRows[] = {
      "Lists of one's own"},
     {"--padding", Takes::Value, "P", "keep P pixels between rectangles and from the sheet's edge",
      "Lists of one's own"},
+    {"--edge", Takes::Value, "E", "keep E pixels from the sheet's edge instead (default P)",
+     "Lists of one's own"},
+    {"--extrude", Takes::Value, "X",
+     "each rectangle takes X pixels more on every side, itself inset\n"
+     "by X (the padding lies between those areas)",
+     "Lists of one's own"},
+    {"--rotate", Takes::Nothing, "",
+     "turn a rectangle by 90 degrees where it finds no place\n"
+     "upright (never a square); text, CSV and JSON say which",
+     "Lists of one's own"},
     {"--sheets", Takes::Value, "N|all",
      "carry the misfits of each sheet to a next one, up to N sheets\n"
      "or as many as place anything; pictures: FILE, then FILE-2...",
@@ -92,10 +102,11 @@ constexpr std::string_view kForms[][3] = {
     {"--png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]", "[--leaves]"},
     {"--gif FILE [--generations N] [--seed S] [--step K] [--leaves]"},
     {"--gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]"},
-    {"--input FILE [--side S|auto|--sheet WxH] [--padding P]",
-     "[--sheets N|all] [--csv|--json|--png FILE|--svg FILE|",
-     "--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
-    {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]", "[--atlas FILE.png [--json]]"},
+    {"--input FILE [--side S|auto|--sheet WxH] [--padding P] [--edge E]",
+     "[--extrude X] [--rotate] [--sheets N|all] [--csv|--json|--png FILE|",
+     "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
+    {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
+     "[--edge E] [--atlas FILE.png [--json]]"},
     {"--help | --version"},
 };
 

@@ -139,6 +139,9 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     job.shape = options.sheetWidth
                     ? SheetShape{*options.sheetWidth, options.sheetHeight, options.padding}
                     : SheetShape{options.side, options.side, options.padding};
+    job.shape.edge = options.edge;
+    job.shape.extrude = options.extrude;
+    job.shape.rotate = options.rotate;
     job.square = !options.sheetWidth;
     job.autoSide = options.autoSide;
     job.maxSheets = options.maxSheets;
@@ -198,7 +201,7 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     if (options.json) {
         shown << LayoutJson(layout);
     } else if (options.csv) {
-        shown << kListCsvHeader;
+        shown << (options.rotate ? kListCsvTurnedHeader : kListCsvHeader);
         PrintListCsv(shown, layout);
     } else {
         PrintListText(shown, layout, listOptions.step.has_value());

@@ -68,11 +68,112 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "-", "--padding", "-1"}, "--padding must be between 0 and 2147483647"},
         {{"--input", "-", "--sheets", "0"}, "--sheets must be between 1 and 100000 (or all)"},
         {{"--input", "-", "--sheets", "many"}, "--sheets needs a whole number, not 'many'"},
+        {{"--edge", "1"}, "--edge goes with --input"},
+        {{"--extrude", "1"}, "--extrude goes with --input"},
+        {{"--rotate"}, "--rotate goes with --input"},
+        {{"--input", "-", "--rotate=yes"}, "--rotate takes no value"},
+        {{"--input", "-", "--edge", "x"}, "--edge needs a whole number, not 'x'"},
+        {{"--input", "-", "--extrude", "2147483648"},
+         "--extrude must be between 0 and 2147483647"},
+        {{"--input", "-", "--side", "auto", "--edge", "2"},
+         "--side auto finds its square from the padding and the extrusion; it does not go with "
+         "--edge"},
+        {{"--input", "-", "--side", "auto", "--rotate"},
+         "--side auto finds its square from the padding and the extrusion; it does not go with "
+         "--rotate"},
+        {{"--images", "a.png", "--atlas", "a.png", "--rotate"},
+         "--rotate does not go with --atlas: the atlas does not draw its pixels"},
+        {{"--images", "a.png", "--atlas", "a.png", "--extrude", "1"},
+         "--extrude does not go with --atlas: the atlas does not draw its pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
         ExpectRefusedWithUsage(RunLayout(c.args, "1x1\n"), c.problem);
     }
+}
+
+// Edge, extrusion and rotation through the tool: each output's positions
+// and turned flags are the library's sheet of the same shape.
+TEST(LayoutJobTest, EdgeExtrusionAndRotationAreTheSheetsOwnInEveryOutput) {
+    const char* list = "30x10 a\n10x30 b\n20x20 c\n40x5 d\n9x2 e\n";
+    const PackRectList sizes = {{30, 10, 0, 0}, {10, 30, 0, 0}, {20, 20, 0, 0},
+                                {40, 5, 0, 0},  {9, 2, 0, 0}};
+    SheetShape shape{35, 50, 1, 0, 1, true};
+    std::vector<std::uint32_t> all = {0, 1, 2, 3, 4};
+    const PackedSheet sheet = PackOneSheet(sizes, all, shape);
+    ASSERT_GT(std::count(sheet.turned.begin(), sheet.turned.end(), true), 0);
+    const std::vector<std::string> args = {"--input", "-",       "--sheet",   "35x50",
+                                           "--padding", "1",     "--edge",    "0",
+                                           "--extrude", "1",     "--rotate"};
+    std::vector<std::string> csvArgs = args;
+    csvArgs.push_back("--csv");
+    const Result csv = RunLayout(csvArgs, list);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    std::vector<std::string> expected = {
+        "generation,index,width,height,x,y,colour,sheet,line,name,turned"};
+    for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
+        const PackRect& r = sheet.rects[i];
+        const bool placed = !IsUnplaced(r);
+        expected.push_back("1," + std::to_string(i) + ',' +
+                           std::to_string(sheet.sizes[i].width) + ',' +
+                           std::to_string(sheet.sizes[i].height) + ',' + std::to_string(r.x) +
+                           ',' + std::to_string(r.y) + ',' + std::to_string(i) + ',' +
+                           (placed ? "1" : "0") + ',' + std::to_string(sheet.source[i] + 1) +
+                           ',' + std::string(1, char('a' + sheet.source[i])) + ',' +
+                           (sheet.turned[i] ? "1" : "0"));
+    }
+    EXPECT_EQ(Lines(csv.out), expected);
+    const Result text = RunLayout(args, list);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(Lines(text.out)[0].rfind(
+                  "list standard input, 35 x 50, padding 1, edge 0, extrude 1, rotated: ", 0),
+              0u)
+        << text.out;
+    EXPECT_EQ(Lines(text.out)[1], "index width height    x    y colour sheet turned  line name");
+#ifdef MORVANE_HAVE_JSON
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.push_back("--json");
+    const Result json = RunLayout(jsonArgs, list);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["padding"], 1);
+    EXPECT_EQ(parsed["edge"], 0);
+    EXPECT_EQ(parsed["extrude"], 1);
+    EXPECT_EQ(parsed["rotate"], true);
+    for (std::size_t i = 0; i < sheet.rects.size(); ++i) {
+        const nlohmann::json& rect = parsed["rects"][i];
+        if (IsUnplaced(sheet.rects[i])) {
+            EXPECT_FALSE(rect.contains("turned"));
+            continue;
+        }
+        EXPECT_EQ(rect["x"], sheet.rects[i].x);
+        EXPECT_EQ(rect["y"], sheet.rects[i].y);
+        EXPECT_EQ(rect["turned"], static_cast<bool>(sheet.turned[i]));
+    }
+    // Without them, none of their members.
+    const Result plain = RunLayout({"--input", "-", "--sheet", "35x50", "--json"}, list);
+    const nlohmann::json plainParsed = nlohmann::json::parse(plain.out);
+    EXPECT_FALSE(plainParsed.contains("edge") || plainParsed.contains("extrude") ||
+                 plainParsed.contains("rotate"));
+    EXPECT_FALSE(plainParsed["rects"][0].contains("turned"));
+#endif
+    // --side auto counts the extrusion in each rectangle's area.
+    const Result found = RunLayout({"--input", "-", "--side", "auto", "--extrude", "2"}, list);
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    PackRectList extruded = sizes;
+    for (PackRect& rect : extruded) {
+        rect.width += 4;
+        rect.height += 4;
+    }
+    const SideSearch search = SmallestSide(extruded, 0);
+    EXPECT_EQ(Lines(found.out)[0].rfind("list standard input, side " +
+                                            std::to_string(search.side) +
+                                            " (the smallest; lower bound " +
+                                            std::to_string(search.lowerBound) +
+                                            "), extrude 2: 5 placed, 0 unplaced",
+                                        0),
+              0u)
+        << found.out;
 }
 
 TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {
