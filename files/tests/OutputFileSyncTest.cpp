@@ -4,6 +4,7 @@
 // were at that moment, then done by the system call. A binary of its own,
 // so that no other test syncs through it.
 #include "OutputFile.h"
+#include "OutputSet.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,39 @@ TEST_F(OutputFileSyncTest, TheNewFileIsSyncedWholeBeforeItTakesTheTargetsName) {
             EXPECT_TRUE(sync.device == written.st_dev && sync.inode == written.st_ino);
             EXPECT_EQ(sync.size, written.st_size);
             EXPECT_FALSE(sync.targetIsThisFile);
+        }
+    }
+}
+
+// A set's files are synced whole as they are committed into it, before
+// any takes its name at the set's commit.
+TEST_F(OutputFileSyncTest, EveryFileOfASetIsSyncedWholeBeforeTheSetTakesTheirNames) {
+    const std::string bytes(50000, 's');
+    const std::vector<std::string> names = {"a.png", "a-2.png", "a-3.png"};
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        OutputFile::AllowUnnamedFiles(unnamed);
+        watchedTarget = PathOf(names.front());
+        syncs.clear();
+        {
+            OutputSet set;
+            for (const std::string& name : names) {
+                std::remove(PathOf(name).c_str());
+                OutputFile file(PathOf(name));
+                ASSERT_TRUE(file.Write(bytes.data(), bytes.size())) << file.Error();
+                ASSERT_TRUE(file.Commit()) << file.Error();
+            }
+            ASSERT_TRUE(set.Commit()) << set.Error();
+        }
+        watchedTarget.clear();
+        ASSERT_EQ(syncs.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            struct stat written {};
+            ASSERT_EQ(stat(PathOf(names[i]).c_str(), &written), 0);
+            EXPECT_TRUE(syncs[i].device == written.st_dev && syncs[i].inode == written.st_ino)
+                << names[i];
+            EXPECT_EQ(syncs[i].size, written.st_size) << names[i];
+            EXPECT_FALSE(syncs[i].targetIsThisFile) << names[i];
         }
     }
 }

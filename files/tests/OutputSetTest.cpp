@@ -81,8 +81,11 @@ TEST_F(OutputSetTest, EveryFileTakesItsNameAtTheSetsCommitOnly) {
             EXPECT_EQ(Read("a-2.png"), "old a-2");
             EXPECT_FALSE(fs::exists(PathOf("a-3.png")));
             ASSERT_TRUE(set.Commit()) << set.Error();
+            // A committed set holds no more files, though it still stands.
+            ASSERT_TRUE(Commit("b.png", "after"));
+            EXPECT_EQ(Read("b.png"), "after");
         }
-        EXPECT_EQ(Files(), (std::vector<std::string>{"a-2.png", "a-3.png", "a.png"}));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"a-2.png", "a-3.png", "a.png", "b.png"}));
         EXPECT_EQ(Read("a.png"), "new a.png");
         EXPECT_EQ(Read("a-2.png"), "new a-2.png");
         EXPECT_EQ(Read("a-3.png"), "new a-3.png");

@@ -19,6 +19,7 @@ const std::vector<std::string> kStrings = {
     "",
     "plain name.png",
     "quote \" backslash \\ slash /",
+    "backslash \\ with no quote",
     "\t\n\r\b\f",
     std::string("nul \0 within", 12),
     "\x01\x02\x1B[31m\x1F",

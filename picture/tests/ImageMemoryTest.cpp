@@ -121,21 +121,32 @@ TEST(ImageMemoryTest, FormatsNotTakenAreRefusedByTheirFirstBytes) {
 }
 
 TEST(ImageMemoryTest, JpegsThatStbWouldDecodeOutOfBoundsAreRefusedBeforeIt) {
+    // The seed's AC table of 498 codes, its 11-bit count cut from 255 to 14:
+    // 257 codes, one more than there is room for.
+    std::string codes257 = BytesOf(kSeeds / "jpeg/bad-huffman-257.jpg");
+    ASSERT_EQ(codes257.at(308), '\xff');
+    codes257[308] = 14;
     const struct {
         const char* name;
+        std::string bytes;
         std::string problem;
     } cases[] = {
         // stb wrote the sizes of 257 codes into room for 256.
-        {"jpeg/bad-huffman-257.jpg", "corrupt: a Huffman table of more than 256 codes"},
+        {"jpeg/bad-huffman-257.jpg", BytesOf(kSeeds / "jpeg/bad-huffman-257.jpg"),
+         "corrupt: a Huffman table of more than 256 codes"},
+        {"a table of exactly 257 codes", codes257,
+         "corrupt: a Huffman table of more than 256 codes"},
         // stb read an AC table never defined from uninitialised memory.
-        {"jpeg/bad-undefined-table.jpg", "corrupt: a scan uses a Huffman table never defined"},
+        {"jpeg/bad-undefined-table.jpg", BytesOf(kSeeds / "jpeg/bad-undefined-table.jpg"),
+         "corrupt: a scan uses a Huffman table never defined"},
         // stb multiplied by a quantisation table never defined: overflow.
         {"jpeg/bad-undefined-quantisation.jpg",
+         BytesOf(kSeeds / "jpeg/bad-undefined-quantisation.jpg"),
          "corrupt: a scan uses a quantisation table never defined"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRefused(BytesOf(kSeeds / c.name), c.problem);
+        ExpectRefused(c.bytes, c.problem);
     }
 }
 

@@ -334,6 +334,35 @@ TEST_F(LayoutImages, ARunInItsSpriteFolderSkipsTheSheetsItWrites) {
                               named + "-2.png'\nmorvane-layout: skipped '" + sprites +
                               "/atlas.png': it is the output '" + named + ".png'\n");
     EXPECT_FALSE(Exists("sprites/atlas-3.png"));
+    // A later sheet is known also when the first is gone.
+    ASSERT_TRUE(fs::remove(folder_ / "sprites/atlas.png"));
+    const Result third = RunLayout(args);
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(third.out, first.out);
+    EXPECT_EQ(third.err, "morvane-layout: skipped '" + sprites + "/atlas-2.png': it is the output '" +
+                             named + "-2.png'\n");
+}
+
+// The skipped outputs are listed by path, whatever order the folder gives:
+// five sheets, so that few folders could give that order by chance.
+TEST_F(LayoutImages, TheOutputsSkippedAreListedByPath) {
+    for (int i = 1; i <= 5; ++i) {
+        Source("sprites/" + std::to_string(i) + ".png", TestImageFormat::Png, 8, 8, i);
+    }
+    const std::vector<std::string> args = {"--images", PathOf("sprites"), "--side", "8",
+                                           "--sheets", "all", "--atlas", PathOf("sprites/atlas.png")};
+    const Result first = RunLayout(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_TRUE(Exists("sprites/atlas-5.png"));
+    const Result second = RunLayout(args);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const std::string sprites = (folder_ / "sprites").generic_string();
+    std::string expected;
+    for (const std::string sheet : {"-2", "-3", "-4", "-5", ""}) {
+        expected += "morvane-layout: skipped '" + sprites + "/atlas" + sheet +
+                    ".png': it is the output '" + PathOf("sprites/atlas") + sheet + ".png'\n";
+    }
+    EXPECT_EQ(second.err, expected);
 }
 
 TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
@@ -387,6 +416,10 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
                      "\"a\\x01.png\" and \"a\\x02.png\" are one name, \"a\xEF\xBF\xBD.png\", "
                      "once written as JSON or XML: '" + control + "a\\x01.png' and '" + control +
                          "a\\x02.png'"});
+    Source("wide/huge\x1b.png", TestImageFormat::Png, 90, 90, 9);
+    cases.push_back({"a misfit whose name holds a control character", {PathOf("good"), PathOf("wide")},
+                     "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, "
+                     "--side auto or --sheets places more):\n  huge\\x1B.png (90x90)"});
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

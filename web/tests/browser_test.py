@@ -552,6 +552,24 @@ class ControlTest(PageCase):
 
 
 class LongListTest(PageCase):
+    def test_a_list_one_line_longer_than_the_box_shows_waits_unshown(self):
+        box = "return document.getElementById('list-text').hidden;"
+        for count, hidden in ((5000, False), (5001, True)):
+            with self.subTest(lines=count):
+                # Sizes that alternate, so that no two lines are one item.
+                items = ",".join("1x%d" % (1 + i % 2) for i in range(count))
+                load("#rects=%s&side=256" % items, pixels=False)
+                wait_for(lambda page: page["state"] == "fixed", "the list was not shown",
+                         seconds=60)
+                self.assertEqual(BROWSER.run(box), hidden)
+        # Once shown, the box holds the list, and what is packed is its edit.
+        BROWSER.run("document.getElementById('list-show').click();"
+                    "document.getElementById('list-text').value = '3x3';"
+                    "document.querySelector('#list-form button[type=submit]').click();")
+        packed = wait_for(lambda page: page["state"] == "fixed" and page["hash"].startswith(
+            "#rects=3x3"), "the edited list was not packed", seconds=60)
+        self.assertEqual(packed["placed"], 1)
+
     def test_the_longest_list_travels_in_the_fragment_and_reloads(self):
         # 100,000 rectangles, hardly two alike in a row: some 700 KB of
         # address, ten times what the server would take in a query.
