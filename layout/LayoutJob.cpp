@@ -74,6 +74,11 @@ constexpr Combination kCombinations[] = {
     // Their pixels are not written yet: the atlas would be wrong.
     {{"--atlas", "--extrude"}, {}, kNoAtlasPixels},
     {{"--atlas", "--rotate"}, {}, kNoAtlasPixels},
+    {{"--size"}, {"--input", "--images"}, kListOnly},
+    {{"--side", "--size"}, {}, kDoesNotGo},
+    {{"--sheet", "--size"}, {}, kDoesNotGo},
+    {{"--pot"}, {"--size"}, "--pot goes with --size auto"},
+    {{"--max-size"}, {"--size"}, "--max-size goes with --size auto"},
     {{"--side", "--edge"}, {}, kSquareFromPadding, "auto"},
     {{"--side", "--rotate"}, {}, kSquareFromPadding, "auto"},
     {{"--sheets"}, {"--input", "--images"}, kListOnly},
@@ -224,6 +229,24 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
         options.extrude = NumberIn("--extrude", *text, 0, kLargestSide);
     }
     options.rotate = given.Has("--rotate");
+    if (const auto text = given.Value("--size")) {
+        if (*text != "auto") {
+            throw BadInput{"--size takes auto, not '" + *text + "'"};
+        }
+        options.autoSize = true;
+    }
+    options.powersOfTwo = given.Has("--pot");
+    // A picture's limit bounds the size found as any maximum does.
+    options.maxWidth = limit.most;
+    options.maxHeight = limit.most;
+    if (const auto text = given.Value("--max-size")) {
+        std::string_view width, height;
+        if (!SplitSize(*text, width, height)) {
+            throw BadInput{"--max-size needs WxH, not '" + *text + "'"};
+        }
+        options.maxWidth = NumberIn("--max-size's width", width, 1, limit.most, limit.why);
+        options.maxHeight = NumberIn("--max-size's height", height, 1, limit.most, limit.why);
+    }
     if (const auto text = given.Value("--sheets")) {
         options.maxSheets =
             *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");

@@ -71,6 +71,11 @@ struct LayoutJob {
     std::optional<std::uint32_t> edge;
     std::uint32_t extrude = 0;
     bool rotate = false;
+    // --size auto, --pot, --max-size WxH.
+    bool autoSize = false;
+    bool powersOfTwo = false;
+    std::uint32_t maxWidth = kLargestSide;
+    std::uint32_t maxHeight = kLargestSide;
     std::size_t maxSheets = 1;
     std::optional<std::uint32_t> step;
     // --step with --input as given: checked against the list's length once

@@ -107,6 +107,10 @@ void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutVi
     } else {
         out << ", " << view.shape.width << " x " << view.shape.height;
     }
+    // The last sheet, where it holds all of its own (PackSheetsSized).
+    if (layout.job.autoSize && view.sheet == layout.sheets.size() && view.Unplaced() == 0) {
+        out << " (the smallest" << (layout.job.limits.powersOfTwo ? " in powers of two)" : ")");
+    }
     if (layout.search) {
         out << " (the smallest; lower bound " << layout.search->lowerBound << ')';
     }

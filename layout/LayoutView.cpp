@@ -96,6 +96,15 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
         layout.job.shape.height = layout.search->side;
         layout.job.square = true;
     }
+    if (job.autoSize && job.maxSheets == 1) {
+        layout.size = SmallestSheet(list.rects, job.shape, job.limits);
+        if (layout.size->width == 0) {
+            return layout;
+        }
+        layout.job.shape.width = layout.size->width;
+        layout.job.shape.height = layout.size->height;
+        layout.job.square = false;
+    }
     if (job.maxSheets == 1) {
         layout.sheets.push_back(ViewOf(PackOneSheet(list.rects, Everything(list.rects.size()),
                                                     layout.job.shape, job.step, job.leaves),
@@ -106,8 +115,13 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
     if (progress) {
         onSheet = [&progress](std::size_t sheet) { progress("sheet " + std::to_string(sheet)); };
     }
-    std::vector<PackedSheet> sheets = PackSheets(list.rects, layout.job.shape, job.maxSheets,
-                                                 onSheet);
+    std::vector<PackedSheet> sheets =
+        job.autoSize ? PackSheetsSized(list.rects, layout.job.shape, job.limits, job.maxSheets,
+                                       onSheet)
+                     : PackSheets(list.rects, layout.job.shape, job.maxSheets, onSheet);
+    if (job.autoSize) {
+        layout.job.square = false;
+    }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         layout.sheets.push_back(ViewOf(std::move(sheets[i]), i + 1));
     }

@@ -13,6 +13,7 @@
 #include "PackingFigures.h"
 #include "RectListText.h"
 #include "SheetPacking.h"
+#include "SizeSearch.h"
 
 namespace morvane {
 
@@ -50,6 +51,10 @@ struct ListJob {
     SheetShape shape;
     bool square = true;
     bool autoSide = false;
+    // With `autoSize`, the W x H sheet of the smallest area within `limits`
+    // (SmallestSheet; with several sheets PackSheetsSized).
+    bool autoSize = false;
+    SizeLimits limits;
     std::size_t maxSheets = 1;
     std::size_t step = SIZE_MAX;
     bool leaves = false;
@@ -65,6 +70,8 @@ struct ListLayout {
     // As asked, with the side found when `job.autoSide`.
     ListJob job;
     std::optional<SideSearch> search;
+    // The size found when `job.autoSize` and one sheet is asked for.
+    std::optional<SizeFound> size;
     // Empty when the search found no side.
     std::vector<LayoutView> sheets;
 

@@ -71,6 +71,14 @@ constexpr OptionRow kRows[] = {
      "each rectangle takes X pixels more on every side, itself inset\n"
      "by X (the padding lies between those areas)",
      "Lists of one's own"},
+    {"--size", Takes::Value, "auto",
+     "the W x H sheet of the smallest area that places the whole\n"
+     "list (ties: the shorter longer side, then the narrower)",
+     "Lists of one's own"},
+    {"--pot", Takes::Nothing, "", "with --size auto: both sides powers of two",
+     "Lists of one's own"},
+    {"--max-size", Takes::Value, "WxH", "with --size auto: at most W x H",
+     "Lists of one's own"},
     {"--rotate", Takes::Nothing, "",
      "turn a rectangle by 90 degrees where it finds no place\n"
      "upright (never a square); text, CSV and JSON say which",
@@ -97,13 +105,14 @@ constexpr OptionRow kRows[] = {
 
 // The ways to run the tool, each as its usage lines after "morvane-layout ",
 // wrapped by hand where a group of options reads best.
-constexpr std::string_view kForms[][3] = {
+constexpr std::string_view kForms[][4] = {
     {"[--generations N] [--seed S] [--csv] [--step K] [--leaves]"},
     {"--png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]", "[--leaves]"},
     {"--gif FILE [--generations N] [--seed S] [--step K] [--leaves]"},
     {"--gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]"},
     {"--input FILE [--side S|auto|--sheet WxH] [--padding P] [--edge E]",
-     "[--extrude X] [--rotate] [--sheets N|all] [--csv|--json|--png FILE|",
+     "[--extrude X] [--rotate] [--size auto [--pot] [--max-size WxH]]",
+     "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
      "[--edge E] [--atlas FILE.png [--json]]"},

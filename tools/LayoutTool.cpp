@@ -142,6 +142,8 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     job.shape.edge = options.edge;
     job.shape.extrude = options.extrude;
     job.shape.rotate = options.rotate;
+    job.autoSize = options.autoSize;
+    job.limits = SizeLimits{options.maxWidth, options.maxHeight, options.powersOfTwo};
     job.square = !options.sheetWidth;
     job.autoSide = options.autoSide;
     job.maxSheets = options.maxSheets;
@@ -153,6 +155,12 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     const ListLayout layout = MakeListLayout(
         read, shownName, job, [&progress](const std::string& what) { progress.Show(what); });
     progress.Clear();
+    if (layout.size && layout.size->width == 0) {
+        err << "morvane-layout: no sheet up to " << job.limits.maxWidth << " x "
+            << job.limits.maxHeight << (job.limits.powersOfTwo ? " in powers of two" : "")
+            << " places the whole list\n";
+        return kLayoutBadInput;
+    }
     if (layout.search && layout.search->side == 0) {
         err << "morvane-layout: no square up to " << kLargestSide
             << " places the whole list (its lower bound is " << layout.search->lowerBound

@@ -22,6 +22,7 @@
 #include "Render.h"
 #include "RunLayout.h"
 #include "SheetPacking.h"
+#include "SizeSearch.h"
 #include "TestImages.h"
 
 #ifndef _WIN32
@@ -81,6 +82,16 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "-", "--side", "auto", "--rotate"},
          "--side auto finds its square from the padding and the extrusion; it does not go with "
          "--rotate"},
+        {{"--size", "auto"}, "--size goes with --input"},
+        {{"--input", "-", "--pot"}, "--pot goes with --size auto"},
+        {{"--input", "-", "--max-size", "9x9"}, "--max-size goes with --size auto"},
+        {{"--input", "-", "--size", "big"}, "--size takes auto, not 'big'"},
+        {{"--input", "-", "--side", "5", "--size", "auto"}, "--side does not go with --size"},
+        {{"--input", "-", "--sheet", "5x5", "--size", "auto"}, "--sheet does not go with --size"},
+        {{"--input", "-", "--size", "auto", "--max-size", "10"},
+         "--max-size needs WxH, not '10'"},
+        {{"--input", "-", "--size", "auto", "--max-size", "20000x10", "--png", "a.png"},
+         "--max-size's width must be between 1 and 16384 with --png"},
         {{"--images", "a.png", "--atlas", "a.png", "--rotate"},
          "--rotate does not go with --atlas: the atlas does not draw its pixels"},
         {{"--images", "a.png", "--atlas", "a.png", "--extrude", "1"},
@@ -174,6 +185,59 @@ TEST(LayoutJobTest, EdgeExtrusionAndRotationAreTheSheetsOwnInEveryOutput) {
                                         0),
               0u)
         << found.out;
+}
+
+// --size auto through the tool: the library's smallest sheet, in powers of
+// two, within a maximum, and over several sheets.
+TEST(LayoutJobTest, TheSmallestSheetOfAnyShapeIsTheLibrarysOwn) {
+    const char* list = "32x1024 strip\n64x64x112 tile\n";
+    PackRectList sizes = {{32, 1024, 0, 0}};
+    sizes.insert(sizes.end(), 112, PackRect{64, 64, 0, 0});
+    const Result pot = RunLayout({"--input", "-", "--size", "auto", "--pot"}, list);
+    ASSERT_EQ(pot.exitCode, 0) << pot.err;
+    EXPECT_EQ(Lines(pot.out)[0].rfind("list standard input, 512 x 1024 (the smallest in powers "
+                                      "of two): 113 placed, 0 unplaced",
+                                      0),
+              0u)
+        << pot.out;
+    const SizeFound any = SmallestSheet(sizes, SheetShape{0, 0, 1}, SizeLimits{});
+    const Result found = RunLayout({"--input", "-", "--size", "auto", "--padding", "1"}, list);
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(Lines(found.out)[0].rfind("list standard input, " + std::to_string(any.width) +
+                                            " x " + std::to_string(any.height) +
+                                            " (the smallest), padding 1: 113 placed",
+                                        0),
+              0u)
+        << found.out;
+    // The strip fits no 300 x 300 sheet.
+    const Result none = RunLayout({"--input", "-", "--size", "auto", "--max-size", "300x300"}, list);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "morvane-layout: no sheet up to 300 x 300 places the whole list\n");
+    // Sheets at the largest size, the last at its own.
+    const Result sheets = RunLayout({"--input", "-", "--size", "auto", "--max-size", "250x1024",
+                                     "--sheets", "all"},
+                                    list);
+    ASSERT_EQ(sheets.exitCode, 0) << sheets.err;
+    const std::vector<PackedSheet> expected =
+        PackSheetsSized(sizes, SheetShape{}, SizeLimits{250, 1024, false}, 0);
+    ASSERT_GT(expected.size(), 1u);
+    std::vector<std::string> headers;
+    for (const std::string& line : Lines(sheets.out)) {
+        if (line.rfind("list ", 0) == 0) {
+            headers.push_back(line.substr(0, line.find(':')));
+        }
+    }
+    ASSERT_EQ(headers.size(), expected.size());
+    for (std::size_t s = 0; s < expected.size(); ++s) {
+        EXPECT_EQ(headers[s], "list standard input, sheet " + std::to_string(s + 1) + " of " +
+                                  std::to_string(expected.size()) + ", " +
+                                  std::to_string(expected[s].shape.width) + " x " +
+                                  std::to_string(expected[s].shape.height) +
+                                  (s + 1 == expected.size() ? " (the smallest)" : ""));
+    }
+    EXPECT_LT(std::uint64_t{expected.back().shape.width} * expected.back().shape.height,
+              250u * 1024u);
 }
 
 TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {

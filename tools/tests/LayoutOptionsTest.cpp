@@ -73,7 +73,12 @@ TEST(LayoutOptionsTest, EachExplainedRowHasItsEntryInTheHelpAndTheManPage) {
         ASSERT_NE(at, std::string::npos) << help;
         // The first line of its help beside it, in the help's column.
         EXPECT_EQ(help.substr(at + 1 + 19, firstLine.size()), firstLine);
-        EXPECT_NE(man.find(".TP\n\\fB\\-\\-" + std::string(row.name.substr(2))), std::string::npos);
+        // Every hyphen of the name escaped, as roff needs it.
+        std::string manName;
+        for (const char c : row.name) {
+            manName += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        EXPECT_NE(man.find(".TP\n\\fB" + manName), std::string::npos);
         if (row.group != group) {
             group = row.group;
             EXPECT_NE(man.find(".SS " + group + '\n'), std::string::npos) << group;
