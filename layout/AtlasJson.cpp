@@ -9,14 +9,16 @@ void AddSize(JsonWriter& json, std::uint32_t width, std::uint32_t height) {
 }
 
 // A frame's members after its name, alike in every JSON form.
-void AddFrame(JsonWriter& json, const PackRect& r) {
+void AddFrame(JsonWriter& json, const AtlasFrame& frame) {
+    const PackRect& r = frame.rect;
     json.Key("frame").OpenObject().Member("x", r.x).Member("y", r.y);
     AddSize(json, r.width, r.height);
-    json.Close().Member("rotated", false).Member("trimmed", false);
-    json.Key("spriteSourceSize").OpenObject().Member("x", 0).Member("y", 0);
-    AddSize(json, r.width, r.height);
+    json.Close().Member("rotated", false).Member("trimmed", frame.Trimmed());
+    const PackRect kept = frame.Kept();
+    json.Key("spriteSourceSize").OpenObject().Member("x", kept.x).Member("y", kept.y);
+    AddSize(json, kept.width, kept.height);
     json.Close().Key("sourceSize").OpenObject();
-    AddSize(json, r.width, r.height);
+    AddSize(json, frame.SourceWidth(), frame.SourceHeight());
     json.Close();
 }
 
@@ -24,7 +26,7 @@ void AddFrameArray(JsonWriter& json, const std::vector<AtlasFrame>& frames) {
     json.Key("frames").OpenArray();
     for (const AtlasFrame& frame : frames) {
         json.OpenObject().Member("filename", frame.name);
-        AddFrame(json, frame.rect);
+        AddFrame(json, frame);
         json.Close();
     }
     json.Close();
@@ -59,7 +61,7 @@ void AddAtlasJson(JsonWriter& json, const std::vector<AtlasFrame>& frames, const
     json.OpenObject().Key("frames").OpenObject();
     for (const AtlasFrame& frame : frames) {
         json.Key(frame.name).OpenObject();
-        AddFrame(json, frame.rect);
+        AddFrame(json, frame);
         json.Close();
     }
     json.Close();

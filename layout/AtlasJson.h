@@ -9,13 +9,27 @@
 
 namespace morvane {
 
-// One frame of an atlas: its name and where its image lies in the sheet.
+// One frame of an atlas: its name and where its image lies in the sheet;
+// for a trimmed image, also the part of the sourceWidth x sourceHeight
+// source that the frame holds (`kept`, left empty for the whole image).
 // Frames are upright; a turned one will need a flag here, and each writer
 // stores it as its format's loaders expect, where today they all write
 // "not rotated".
 struct AtlasFrame {
     std::string name;
     PackRect rect;
+    PackRect kept{0, 0, 0, 0};
+    std::uint32_t sourceWidth = 0;
+    std::uint32_t sourceHeight = 0;
+
+    // Whether the frame holds less than its source.
+    bool Trimmed() const {
+        return kept.width != 0 && kept != PackRect{sourceWidth, sourceHeight, 0, 0};
+    }
+    // Where the frame lies in its source, and the source's size.
+    PackRect Kept() const { return kept.width == 0 ? PackRect{rect.width, rect.height, 0, 0} : kept; }
+    std::uint32_t SourceWidth() const { return kept.width == 0 ? rect.width : sourceWidth; }
+    std::uint32_t SourceHeight() const { return kept.width == 0 ? rect.height : sourceHeight; }
 };
 
 // One sheet of an atlas: its frames in the order written, the path of its
@@ -34,8 +48,10 @@ std::string AtlasFileName(const std::string& path);
 
 // Writes into `json`, as its next value, the JSON-hash description of an
 // atlas that game frameworks load: `frames` keyed by name in the order
-// given, each with `frame` {x, y, w, h}, `rotated` and `trimmed` false,
-// `spriteSourceSize` {x 0, y 0, w, h} and `sourceSize` {w, h}; `meta` with
+// given, each with `frame` {x, y, w, h}, `rotated` false, `trimmed`,
+// `spriteSourceSize` {x, y, w, h} (where the frame lies in its source) and
+// `sourceSize` {w, h}: false, {0, 0, w, h} and {w, h} for a whole image;
+// `meta` with
 // `app`, `version`, `image` (`image`, the atlas file's own name without its
 // folder), `format` "RGBA8888", `size` {w, h} and `scale` "1", and, when
 // `relatedPacks` is given, `related_multi_packs` holding its names. Names

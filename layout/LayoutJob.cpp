@@ -48,6 +48,7 @@ constexpr Combination kCombinations[] = {
     {{"--png", "--svg"}, {}, kDoesNotGo},
     {{"--images", "--input"}, {}, kDoesNotGo},
     {{"--atlas"}, {"--images"}, "--atlas goes with --images: its pixels are the images'"},
+    {{"--trim"}, {"--images"}, "--trim goes with --images: it cuts the images' margins"},
     {{"--atlas", "--csv"}, {}, kNotWithIt},
     {{"--atlas", "--png"}, {}, kNotWithIt},
     {{"--atlas", "--svg"}, {}, kNotWithIt},
@@ -182,6 +183,7 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
     options.leaves = given.Has("--leaves");
     options.atlas = given.Value("--atlas");
     options.borders = given.Has("--borders");
+    options.trim = given.Has("--trim");
     if (const auto words = given.Value("--images")) {
         for (std::size_t start = 0;;) {
             const std::size_t end = words->find('\0', start);

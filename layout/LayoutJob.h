@@ -84,6 +84,8 @@ struct LayoutJob {
     bool leaves = false;
     std::vector<std::string> images;
     std::optional<std::string> atlas;
+    // --trim: images are packed without their transparent margins.
+    bool trim = false;
     bool borders = false;
 
     // One packing shown: a picture, JSON or an unfolding.

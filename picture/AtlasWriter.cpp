@@ -43,12 +43,18 @@ AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32
                     problem = "cannot read '" + piece.path + "': " + why;
                     return AtlasResult::BadImage;
                 }
-                if (image.width != piece.rect.width || image.height != piece.rect.height) {
+                const bool whole = piece.kept.width == 0;
+                const std::uint32_t wasWidth = whole ? piece.rect.width : piece.sourceWidth;
+                const std::uint32_t wasHeight = whole ? piece.rect.height : piece.sourceHeight;
+                if (image.width != wasWidth || image.height != wasHeight) {
                     problem = "cannot read '" + piece.path + "': it is " +
                               std::to_string(image.width) + "x" + std::to_string(image.height) +
-                              " now, not the " + std::to_string(piece.rect.width) + "x" +
-                              std::to_string(piece.rect.height) + " it was";
+                              " now, not the " + std::to_string(wasWidth) + "x" +
+                              std::to_string(wasHeight) + " it was";
                     return AtlasResult::BadImage;
+                }
+                if (!whole) {
+                    image = CropImage(image, piece.kept);
                 }
                 found = open.emplace(i, std::move(image)).first;
             }

@@ -9,10 +9,15 @@
 namespace morvane {
 
 // One image of an atlas: the file its pixels come from and the place they
-// take, its own size at (x, y).
+// take, at (x, y). The place holds the part `kept` of a sourceWidth x
+// sourceHeight image, of the place's size; or, with `kept` left empty, the
+// whole image, of the place's size.
 struct AtlasPiece {
     std::string path;
     PackRect rect;
+    PackRect kept{0, 0, 0, 0};
+    std::uint32_t sourceWidth = 0;
+    std::uint32_t sourceHeight = 0;
 };
 
 enum class AtlasResult {

@@ -151,6 +151,22 @@ bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
             problem = "cannot read " + Quoted(file.path) + ": " + why;
             return false;
         }
+        file.kept = PackRect{file.width, file.height, 0, 0};
+    }
+    return true;
+}
+
+bool TrimImages(std::vector<ImageFile>& images, std::string& problem) {
+    for (ImageFile& file : images) {
+        RgbaImage image;
+        std::string why;
+        if (!ReadImage(file.path, image, why)) {
+            problem = "cannot read " + Quoted(file.path) + ": " + why;
+            return false;
+        }
+        file.width = image.width;
+        file.height = image.height;
+        file.kept = TrimmedArea(image);
     }
     return true;
 }

@@ -8,13 +8,17 @@
 
 namespace morvane {
 
-// One image to pack: its name in the atlas, the file it is read from and
-// its size in pixels.
+// One image to pack: its name in the atlas, the file it is read from, its
+// size in pixels and the part of it that is packed, inside it (the whole
+// image unless it is trimmed).
 struct ImageFile {
     std::string name;
     std::string path;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    PackRect kept{0, 0, 0, 0};
+
+    bool Trimmed() const { return kept != PackRect{width, height, 0, 0}; }
 };
 
 // A file that a folder holds and that a search left out: it is the output
@@ -46,9 +50,16 @@ bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& i
 bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
 
 // Reads every image's header, once, to know its size and that its format
-// is taken and its size within kMaxImagePixels; no pixel is decoded.
+// is taken and its size within kMaxImagePixels, each kept whole; no pixel is
+// decoded.
 // Returns false at the first that cannot be read, `problem` then saying
 // "cannot read 'PATH': WHY" as ReadImage does.
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);
+
+// Decodes every image that ReadImageSizes has read, one at a time, and keeps
+// its TrimmedArea only. Returns false at the first that cannot be decoded,
+// `problem` saying why as ReadImage does. Memory is one image's, as
+// ReadImage's. May throw std::bad_alloc.
+bool TrimImages(std::vector<ImageFile>& images, std::string& problem);
 
 }  // namespace morvane

@@ -476,4 +476,62 @@ bool EncodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t heig
            !failed;
 }
 
+PackRect TrimmedArea(const RgbaImage& image) {
+    const auto visible = [&](std::uint32_t x, std::uint32_t y) {
+        return image.pixels[(std::size_t{y} * image.width + x) * 4 + 3] != 0;
+    };
+    const auto rowVisible = [&](std::uint32_t y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (visible(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::uint32_t top = 0;
+    while (top < image.height && !rowVisible(top)) {
+        ++top;
+    }
+    if (top == image.height) {
+        return PackRect{1, 1, 0, 0};
+    }
+    std::uint32_t bottom = image.height;
+    while (!rowVisible(bottom - 1)) {
+        --bottom;
+    }
+    // The columns are looked for in the rows that hold something only.
+    std::uint32_t left = image.width, right = 0;
+    for (std::uint32_t y = top; y < bottom; ++y) {
+        for (std::uint32_t x = 0; x < left; ++x) {
+            if (visible(x, y)) {
+                left = x;
+                break;
+            }
+        }
+        for (std::uint32_t x = image.width; x > right; --x) {
+            if (visible(x - 1, y)) {
+                right = x;
+                break;
+            }
+        }
+    }
+    return PackRect{right - left, bottom - top, static_cast<std::int32_t>(left),
+                    static_cast<std::int32_t>(top)};
+}
+
+RgbaImage CropImage(const RgbaImage& image, const PackRect& area) {
+    RgbaImage part;
+    part.width = area.width;
+    part.height = area.height;
+    part.pixels.resize(std::size_t{area.width} * area.height * 4);
+    const std::size_t rowBytes = std::size_t{area.width} * 4;
+    for (std::uint32_t row = 0; row < area.height; ++row) {
+        const std::size_t from =
+            (std::size_t(area.y + std::int32_t(row)) * image.width + std::size_t(area.x)) * 4;
+        std::copy_n(image.pixels.begin() + std::ptrdiff_t(from), rowBytes,
+                    part.pixels.begin() + std::ptrdiff_t(row * rowBytes));
+    }
+    return part;
+}
+
 }  // namespace morvane

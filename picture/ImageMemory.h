@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "PackRect.h"
+
 namespace morvane {
 
 // An image's pixels: width x height, 4 bytes each (red, green, blue, alpha),
@@ -51,6 +53,16 @@ bool ReadImageHeader(const std::string& bytes, std::uint32_t& width, std::uint32
 // Returns false, with `problem` saying why as ReadImageHeader does, when it
 // cannot be decoded. Throws std::bad_alloc when memory runs out.
 bool DecodeImage(std::string&& bytes, RgbaImage& image, std::string& problem);
+
+// The smallest part of `image` that holds every pixel whose alpha is not 0,
+// as {width, height, x, y} inside it; for an image with no such pixel, its
+// top-left pixel, so that every image keeps a frame of its own. Costs one
+// read of the pixels at most.
+PackRect TrimmedArea(const RgbaImage& image);
+
+// The part `area` of `image` (which lies inside it) as an image of its own.
+// Throws std::bad_alloc when memory runs out.
+RgbaImage CropImage(const RgbaImage& image, const PackRect& area);
 
 // `rgba`, width x height pixels of 4 bytes from the top, as a PNG file in
 // `png`. Returns false when it could not be made (memory ran out).

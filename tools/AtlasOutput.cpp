@@ -70,7 +70,8 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
     std::string problem;
     std::vector<SkippedImage> skipped;
     if (!ListImages(options.images, images, problem, outputs, &skipped) ||
-        !KeysDiffer(images, problem) || !ReadImageSizes(images, problem)) {
+        !KeysDiffer(images, problem) || !ReadImageSizes(images, problem) ||
+        (options.trim && !TrimImages(images, problem))) {
         err << "morvane-layout: " << ShownText{problem} << '\n';
         return false;
     }
@@ -88,7 +89,7 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
         return false;
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        list.rects.push_back({images[i].width, images[i].height, 0, 0});
+        list.rects.push_back({images[i].kept.width, images[i].kept.height, 0, 0});
         list.entryOf.push_back(static_cast<std::uint32_t>(i));
         list.entries.push_back({i + 1, images[i].name});
     }
@@ -136,7 +137,9 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         for (const LayoutView& sheet : layout.sheets) {
             std::vector<AtlasFrame> frames;
             for (const std::size_t j : inImageOrder(sheet)) {
-                frames.push_back({images[sheet.source[j]].name, placeOf(sheet, j)});
+                const ImageFile& image = images[sheet.source[j]];
+                frames.push_back(
+                    {image.name, placeOf(sheet, j), image.kept, image.width, image.height});
             }
             AddAtlasJson(descriptions, frames, SheetFileName(*options.atlas, sheet.sheet),
                          sheet.shape.width, sheet.shape.height, MORVANE_VERSION);
@@ -150,7 +153,8 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
     for (const LayoutView& sheet : layout.sheets) {
         std::vector<AtlasPiece> pieces;
         for (const std::size_t j : inImageOrder(sheet)) {
-            pieces.push_back({images[sheet.source[j]].path, placeOf(sheet, j)});
+            const ImageFile& image = images[sheet.source[j]];
+            pieces.push_back({image.path, placeOf(sheet, j), image.kept, image.width, image.height});
         }
         const std::string file = SheetFileName(*options.atlas, sheet.sheet);
         std::string problem;

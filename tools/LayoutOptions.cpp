@@ -55,6 +55,12 @@ constexpr OptionRow kRows[] = {
      "transparent where no image is; with --json, the atlas's JSON\n"
      "description (frames keyed by name) on stdout",
      "Lists of one's own"},
+    {"--trim", Takes::Nothing, "",
+     "with --images: cut each image's fully transparent rows and\n"
+     "columns, and pack what is left (one transparent pixel of an\n"
+     "image with none visible); the atlas's JSON says where each\n"
+     "frame lay in its source",
+     "Lists of one's own"},
     {"--side", Takes::Value, "S",
      "the square's side for --input or --images (1 to 2147483647,\n"
      "default 512; at most 16384 with --png and --atlas; a --gif\n"
@@ -115,7 +121,7 @@ constexpr std::string_view kForms[][4] = {
      "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
-     "[--edge E] [--atlas FILE.png [--json]]"},
+     "[--edge E] [--trim] [--atlas FILE.png [--json]]"},
     {"--help | --version"},
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestImages.h"
@@ -185,6 +186,67 @@ TEST(ImageMemoryTest, SixteenBitPngsKeepTheHighByteOfEachChannel) {
             << problem;
         EXPECT_EQ(image.width, 2u);
         EXPECT_EQ(image.pixels, c.pixels);
+    }
+}
+
+
+// A width x height image whose pixels are all coloured but transparent,
+// save those listed, which are opaque.
+RgbaImage WithVisible(std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& visible) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t{width} * height * 4, 0x7F);
+    for (std::size_t at = 3; at < image.pixels.size(); at += 4) {
+        image.pixels[at] = 0;
+    }
+    for (const auto& [x, y] : visible) {
+        image.pixels[(std::size_t{y} * width + x) * 4 + 3] = 0xFF;
+    }
+    return image;
+}
+
+TEST(ImageMemoryTest, TrimmingKeepsTheSmallestPartThatHoldsEveryVisiblePixel) {
+    struct Case {
+        const char* what;
+        std::uint32_t width, height;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> visible;
+        PackRect kept;
+    };
+    const Case cases[] = {
+        {"no margin", 3, 2, {{0, 0}, {2, 1}}, {3, 2, 0, 0}},
+        {"a margin on the left", 5, 2, {{2, 0}, {4, 1}}, {3, 2, 2, 0}},
+        {"a margin on the right", 5, 2, {{0, 0}, {1, 1}}, {2, 2, 0, 0}},
+        {"a margin on top", 2, 6, {{0, 4}, {1, 5}}, {2, 2, 0, 4}},
+        {"a margin below", 2, 6, {{0, 0}, {1, 2}}, {2, 3, 0, 0}},
+        {"margins all round", 9, 7, {{3, 2}, {5, 4}}, {3, 3, 3, 2}},
+        // The leftmost and the rightmost pixels lie in rows of their own.
+        {"columns from different rows", 8, 8, {{6, 1}, {2, 3}, {4, 6}}, {5, 6, 2, 1}},
+        {"one visible pixel", 4, 4, {{3, 3}}, {1, 1, 3, 3}},
+        {"a one-pixel image", 1, 1, {{0, 0}}, {1, 1, 0, 0}},
+        {"nothing visible", 6, 3, {}, {1, 1, 0, 0}},
+        {"a transparent one-pixel image", 1, 1, {}, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RgbaImage image = WithVisible(c.width, c.height, c.visible);
+        const PackRect kept = TrimmedArea(image);
+        EXPECT_EQ(kept, c.kept) << kept.width << "x" << kept.height << " at " << kept.x << ","
+                                << kept.y;
+        const RgbaImage part = CropImage(image, kept);
+        ASSERT_EQ(part.width, c.kept.width);
+        ASSERT_EQ(part.height, c.kept.height);
+        for (std::uint32_t y = 0; y < part.height; ++y) {
+            for (std::uint32_t x = 0; x < part.width; ++x) {
+                const std::size_t from =
+                    (std::size_t(c.kept.y + std::int32_t(y)) * c.width + c.kept.x + x) * 4;
+                EXPECT_TRUE(std::equal(&part.pixels[(std::size_t{y} * part.width + x) * 4],
+                                       &part.pixels[(std::size_t{y} * part.width + x) * 4 + 4],
+                                       &image.pixels[from]))
+                    << x << "," << y;
+            }
+        }
     }
 }
 

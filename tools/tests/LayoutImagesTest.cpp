@@ -175,6 +175,72 @@ TEST_F(LayoutImages, TheAtlasHoldsEveryImagesPixelsAndItsJsonSaysWhere) {
         << text.out;
 }
 
+TEST_F(LayoutImages, TrimmedFramesHoldTheVisiblePartAndTheJsonSaysWhereItLay) {
+    struct Trimmed {
+        const char* name;
+        std::uint32_t width, height;
+        std::uint32_t left, top, right, bottom;  // the transparent margins
+        bool empty;                              // no visible pixel at all
+    };
+    const Trimmed cases[] = {
+        {"left.png", 12, 5, 4, 0, 0, 0, false},   {"top.png", 6, 9, 0, 3, 0, 0, false},
+        {"right.png", 10, 4, 0, 0, 7, 0, false},  {"bottom.png", 5, 8, 0, 0, 0, 2, false},
+        {"round.png", 20, 16, 3, 5, 2, 1, false}, {"none.png", 7, 6, 0, 0, 0, 0, false},
+        {"clear.png", 9, 9, 0, 0, 0, 0, true},    {"dot.png", 1, 1, 0, 0, 0, 0, false},
+    };
+    fs::create_directories(PathOf("t"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Trimmed& c = cases[i];
+        RgbaImage image = TestPattern(c.width, c.height, static_cast<std::uint32_t>(i));
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                const bool margin = c.empty || x < c.left || x >= c.width - c.right ||
+                                    y < c.top || y >= c.height - c.bottom;
+                if (margin) {
+                    image.pixels[(std::size_t{y} * c.width + x) * 4 + 3] = 0;
+                }
+            }
+        }
+        ASSERT_TRUE(WriteTestImage(PathOf(std::string("t/") + c.name), image,
+                                   TestImageFormat::Png));
+    }
+    const Result result = RunLayout({"--images", PathOf("t"), "--side", "auto", "--padding", "1",
+                                     "--trim", "--atlas", PathOf("a.png"), "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.out);
+    RgbaImage sheet;
+    std::string problem;
+    ASSERT_TRUE(ReadImage(PathOf("a.png"), sheet, problem)) << problem;
+    for (const Trimmed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t w = c.empty ? 1 : c.width - c.left - c.right;
+        const std::uint32_t h = c.empty ? 1 : c.height - c.top - c.bottom;
+        const nlohmann::ordered_json& entry = json.at("frames").at(c.name);
+        const nlohmann::ordered_json& frame = entry.at("frame");
+        EXPECT_EQ(frame.at("w"), w);
+        EXPECT_EQ(frame.at("h"), h);
+        EXPECT_EQ(entry.at("trimmed"), w != c.width || h != c.height);
+        EXPECT_EQ(entry.at("spriteSourceSize"),
+                  (nlohmann::ordered_json{{"x", c.left}, {"y", c.top}, {"w", w}, {"h", h}}));
+        EXPECT_EQ(entry.at("sourceSize"),
+                  (nlohmann::ordered_json{{"w", c.width}, {"h", c.height}}));
+        RgbaImage source;
+        ASSERT_TRUE(ReadImage(PathOf(std::string("t/") + c.name), source, problem)) << problem;
+        const std::uint32_t x = frame.at("x"), y = frame.at("y");
+        ASSERT_TRUE(x + w <= sheet.width && y + h <= sheet.height);
+        for (std::uint32_t row = 0; row < h; ++row) {
+            for (std::uint32_t column = 0; column < w; ++column) {
+                const std::size_t at = (std::size_t{y + row} * sheet.width + x + column) * 4;
+                const std::size_t from =
+                    (std::size_t{c.top + row} * c.width + c.left + column) * 4;
+                ASSERT_TRUE(std::equal(&sheet.pixels[at], &sheet.pixels[at + 4],
+                                       &source.pixels[from]))
+                    << column << "," << row;
+            }
+        }
+    }
+}
+
 TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
     // 30 x 30 and 20 x 10 with 2 pixels of padding: two a 64 x 40 sheet.
     std::vector<std::string> sources;
