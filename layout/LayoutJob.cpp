@@ -49,6 +49,7 @@ constexpr Combination kCombinations[] = {
     {{"--images", "--input"}, {}, kDoesNotGo},
     {{"--atlas"}, {"--images"}, "--atlas goes with --images: its pixels are the images'"},
     {{"--trim"}, {"--images"}, "--trim goes with --images: it cuts the images' margins"},
+    {{"--alias"}, {"--images"}, "--alias goes with --images: it packs identical images once"},
     {{"--atlas", "--csv"}, {}, kNotWithIt},
     {{"--atlas", "--png"}, {}, kNotWithIt},
     {{"--atlas", "--svg"}, {}, kNotWithIt},
@@ -184,6 +185,7 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
     options.atlas = given.Value("--atlas");
     options.borders = given.Has("--borders");
     options.trim = given.Has("--trim");
+    options.alias = given.Has("--alias");
     if (const auto words = given.Value("--images")) {
         for (std::size_t start = 0;;) {
             const std::size_t end = words->find('\0', start);

@@ -86,6 +86,8 @@ struct LayoutJob {
     std::optional<std::string> atlas;
     // --trim: images are packed without their transparent margins.
     bool trim = false;
+    // --alias: images of identical pixels share one place.
+    bool alias = false;
     bool borders = false;
 
     // One packing shown: a picture, JSON or an unfolding.

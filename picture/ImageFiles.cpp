@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "FileIdentity.h"
@@ -156,17 +158,52 @@ bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
     return true;
 }
 
-bool TrimImages(std::vector<ImageFile>& images, std::string& problem) {
-    for (ImageFile& file : images) {
-        RgbaImage image;
+bool ReadImagePixels(std::vector<ImageFile>& images, bool trim, bool alias,
+                     std::string& problem, std::size_t (*hashOf)(std::string_view)) {
+    // The kept pixels' hash and size, and the images that first had them.
+    std::map<std::tuple<std::size_t, std::uint32_t, std::uint32_t>, std::vector<std::size_t>>
+        firsts;
+    const auto keptPixels = [&](ImageFile& file, RgbaImage& pixels) {
         std::string why;
-        if (!ReadImage(file.path, image, why)) {
+        if (!ReadImage(file.path, pixels, why)) {
             problem = "cannot read " + Quoted(file.path) + ": " + why;
             return false;
         }
-        file.width = image.width;
-        file.height = image.height;
-        file.kept = TrimmedArea(image);
+        file.width = pixels.width;
+        file.height = pixels.height;
+        if (trim) {
+            file.kept = TrimmedArea(pixels);
+        }
+        if (file.kept != PackRect{pixels.width, pixels.height, 0, 0}) {
+            pixels = CropImage(pixels, file.kept);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        RgbaImage pixels;
+        if (!keptPixels(images[i], pixels)) {
+            return false;
+        }
+        if (!alias) {
+            continue;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(pixels.pixels.data()),
+                                     pixels.pixels.size());
+        std::vector<std::size_t>& same =
+            firsts[{hashOf ? hashOf(bytes) : std::hash<std::string_view>{}(bytes), pixels.width, pixels.height}];
+        for (const std::size_t first : same) {
+            RgbaImage earlier;
+            if (!keptPixels(images[first], earlier)) {
+                return false;
+            }
+            if (earlier.pixels == pixels.pixels) {
+                images[i].copyOf = first;
+                break;
+            }
+        }
+        if (!images[i].copyOf) {
+            same.push_back(i);
+        }
     }
     return true;
 }

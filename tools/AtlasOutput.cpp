@@ -71,7 +71,8 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
     std::vector<SkippedImage> skipped;
     if (!ListImages(options.images, images, problem, outputs, &skipped) ||
         !KeysDiffer(images, problem) || !ReadImageSizes(images, problem) ||
-        (options.trim && !TrimImages(images, problem))) {
+        ((options.trim || options.alias) &&
+         !ReadImagePixels(images, options.trim, options.alias, problem))) {
         err << "morvane-layout: " << ShownText{problem} << '\n';
         return false;
     }
@@ -88,9 +89,13 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
             << kMaxListRects << " a list may hold\n";
         return false;
     }
+    // A copy is no rectangle of its own: it is shown in the atlas only.
     for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i].copyOf) {
+            continue;
+        }
+        list.entryOf.push_back(static_cast<std::uint32_t>(list.entries.size()));
         list.rects.push_back({images[i].kept.width, images[i].kept.height, 0, 0});
-        list.entryOf.push_back(static_cast<std::uint32_t>(i));
         list.entries.push_back({i + 1, images[i].name});
     }
     return true;
@@ -98,6 +103,19 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
 
 int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& images,
                     const ListLayout& layout, std::ostream& out, std::ostream& err) {
+    // The images packed, one a rectangle of the list, and the copies of each.
+    std::vector<std::size_t> packed;
+    std::vector<std::vector<std::size_t>> copies;
+    std::vector<std::size_t> rectOf(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i].copyOf) {
+            copies[rectOf[*images[i].copyOf]].push_back(i);
+        } else {
+            rectOf[i] = packed.size();
+            packed.push_back(i);
+            copies.emplace_back();
+        }
+    }
     const std::vector<std::size_t> misfits = layout.Misfits();
     if (!misfits.empty()) {
         const LayoutView& last = layout.sheets.back();
@@ -106,18 +124,24 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
             << "; nothing written (a larger --side, --side auto or --sheets places more):";
         for (std::size_t i = 0; i < misfits.size() && i < kShownBadLines; ++i) {
             const std::size_t j = misfits[i];
-            err << "\n  " << ShownText{images[last.source[j]].name} << " (" << last.sizes[j].width
+            err << "\n  " << ShownText{images[packed[last.source[j]]].name} << " (" << last.sizes[j].width
                 << "x" << last.sizes[j].height << ")";
         }
         err << (misfits.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;
     }
-    // Each sheet's images in their own order, not the packer's.
-    const auto inImageOrder = [](const LayoutView& sheet) {
-        std::vector<std::size_t> order(sheet.rects.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return sheet.source[a] < sheet.source[b]; });
+    // Each sheet's images in their own order, not the packer's: for each,
+    // the image and the sheet's rectangle that holds its pixels.
+    const std::vector<std::size_t> noCopies;
+    const auto inImageOrder = [&](const LayoutView& sheet, bool withCopies) {
+        std::vector<std::pair<std::size_t, std::size_t>> order;
+        for (std::size_t j = 0; j < sheet.rects.size(); ++j) {
+            order.emplace_back(packed[sheet.source[j]], j);
+            for (const std::size_t copy : withCopies ? copies[sheet.source[j]] : noCopies) {
+                order.emplace_back(copy, j);
+            }
+        }
+        std::sort(order.begin(), order.end());
         return order;
     };
     const auto placeOf = [](const LayoutView& sheet, std::size_t j) {
@@ -136,8 +160,8 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         }
         for (const LayoutView& sheet : layout.sheets) {
             std::vector<AtlasFrame> frames;
-            for (const std::size_t j : inImageOrder(sheet)) {
-                const ImageFile& image = images[sheet.source[j]];
+            for (const auto& [i, j] : inImageOrder(sheet, true)) {
+                const ImageFile& image = images[i];
                 frames.push_back(
                     {image.name, placeOf(sheet, j), image.kept, image.width, image.height});
             }
@@ -152,8 +176,8 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
     OutputSet set;
     for (const LayoutView& sheet : layout.sheets) {
         std::vector<AtlasPiece> pieces;
-        for (const std::size_t j : inImageOrder(sheet)) {
-            const ImageFile& image = images[sheet.source[j]];
+        for (const auto& [i, j] : inImageOrder(sheet, false)) {
+            const ImageFile& image = images[i];
             pieces.push_back({image.path, placeOf(sheet, j), image.kept, image.width, image.height});
         }
         const std::string file = SheetFileName(*options.atlas, sheet.sheet);

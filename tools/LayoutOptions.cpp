@@ -61,6 +61,10 @@ constexpr OptionRow kRows[] = {
      "image with none visible); the atlas's JSON says where each\n"
      "frame lay in its source",
      "Lists of one's own"},
+    {"--alias", Takes::Nothing, "",
+     "with --images: pack one copy of images whose (trimmed) pixels\n"
+     "are identical; each name keeps a frame, at the shared place",
+     "Lists of one's own"},
     {"--side", Takes::Value, "S",
      "the square's side for --input or --images (1 to 2147483647,\n"
      "default 512; at most 16384 with --png and --atlas; a --gif\n"
@@ -121,7 +125,7 @@ constexpr std::string_view kForms[][4] = {
      "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
-     "[--edge E] [--trim] [--atlas FILE.png [--json]]"},
+     "[--edge E] [--trim] [--alias] [--atlas FILE.png [--json]]"},
     {"--help | --version"},
 };
 

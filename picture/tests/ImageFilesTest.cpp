@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FolderPerTest.h"
@@ -222,6 +225,38 @@ TEST_F(ImageFilesTest, SizesComeFromHeadersAndPixelsAreDecodedOnlyWhenRead) {
     RgbaImage image;
     EXPECT_FALSE(ReadImage(PathOf("rows.png"), image, problem));
     EXPECT_EQ(problem, "corrupt: invalid filter");
+}
+
+TEST_F(ImageFilesTest, CopiesAreFoundByTheirPixelsAndAHashCollisionMakesNone) {
+    // a; b, a's pixels in a TGA; c, a with one byte changed; d, a's size and
+    // other pixels; e, b again.
+    const RgbaImage a = TestPattern(5, 4, 3, true);
+    RgbaImage c = a;
+    c.pixels[41] ^= 0x10;
+    const std::pair<const char*, const RgbaImage*> files[] = {
+        {"a.png", &a}, {"b.tga", &a}, {"c.png", &c}, {"d.png", nullptr}, {"e.png", &a}};
+    const RgbaImage d = TestPattern(5, 4, 4, true);
+    std::vector<ImageFile> images;
+    for (const auto& [name, image] : files) {
+        ASSERT_TRUE(WriteTestImage(PathOf(name), image ? *image : d,
+                                   name[2] == 't' ? TestImageFormat::Tga : TestImageFormat::Png));
+        images.push_back({name, PathOf(name)});
+    }
+    // With every image of one hash, only the bytes tell them apart.
+    for (const auto hashOf : {static_cast<std::size_t (*)(std::string_view)>(nullptr),
+                              +[](std::string_view) { return std::size_t{7}; }}) {
+        SCOPED_TRACE(hashOf == nullptr ? "std::hash" : "one hash");
+        std::string problem;
+        ASSERT_TRUE(ReadImageSizes(images, problem)) << problem;
+        for (ImageFile& image : images) {
+            image.copyOf.reset();
+        }
+        ASSERT_TRUE(ReadImagePixels(images, false, true, problem, hashOf)) << problem;
+        const std::optional<std::size_t> expected[] = {{}, 0, {}, {}, 0};
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].copyOf, expected[i]) << images[i].name;
+        }
+    }
 }
 
 TEST(ImageNameTest, TheExtensionsOfTheFormatsTakenInAnyCase) {

@@ -241,6 +241,85 @@ TEST_F(LayoutImages, TrimmedFramesHoldTheVisiblePartAndTheJsonSaysWhereItLay) {
     }
 }
 
+TEST_F(LayoutImages, IdenticalImagesShareOnePlaceAndEachKeepsItsFrame) {
+    // a; b, a's pixels in another file; c, a's pixels in transparent
+    // margins; d, a with one pixel changed; e, a's pixels in a JPEG.
+    fs::create_directories(PathOf("s"));
+    const RgbaImage a = TestPattern(6, 5, 1);
+    RgbaImage c = TestPattern(9, 8, 2);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+            std::uint8_t* pixel = &c.pixels[(std::size_t{y} * c.width + x) * 4];
+            const bool inside = x >= 2 && x < 8 && y >= 1 && y < 6;
+            if (inside) {
+                std::copy_n(&a.pixels[(std::size_t{y - 1} * a.width + x - 2) * 4], 4, pixel);
+            } else {
+                pixel[3] = 0;
+            }
+        }
+    }
+    RgbaImage d = a;
+    d.pixels[17] ^= 1;
+    ASSERT_TRUE(WriteTestImage(PathOf("s/a.png"), a, TestImageFormat::Png));
+    ASSERT_TRUE(WriteTestImage(PathOf("s/b.tga"), a, TestImageFormat::Tga));
+    ASSERT_TRUE(WriteTestImage(PathOf("s/c.png"), c, TestImageFormat::Png));
+    ASSERT_TRUE(WriteTestImage(PathOf("s/d.png"), d, TestImageFormat::Png));
+    ASSERT_TRUE(WriteTestImage(PathOf("s/e.jpg"), a, TestImageFormat::Jpeg));
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> sharingA;  // the frames at a's place
+        std::size_t packed;                 // rectangles in the list
+    };
+    const Case cases[] = {
+        {{}, {"a.png"}, 5},
+        {{"--alias"}, {"a.png", "b.tga"}, 4},
+        {{"--alias", "--trim"}, {"a.png", "b.tga", "c.png"}, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.options.size());
+        std::vector<std::string> args = {"--images", PathOf("s"), "--side", "auto", "--padding",
+                                         "1"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        const Result text = RunLayout(args);
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(": " + std::to_string(k.packed) + " placed"), std::string::npos)
+            << text.out;
+        args.insert(args.end(), {"--atlas", PathOf("atlas.png"), "--json"});
+        const Result result = RunLayout(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const nlohmann::ordered_json frames = nlohmann::ordered_json::parse(result.out)["frames"];
+        ASSERT_EQ(frames.size(), 5u);
+        RgbaImage sheet;
+        std::string problem;
+        ASSERT_TRUE(ReadImage(PathOf("atlas.png"), sheet, problem)) << problem;
+        std::set<std::pair<int, int>> places;
+        for (const auto& [name, entry] : frames.items()) {
+            SCOPED_TRACE(name);
+            const nlohmann::ordered_json& frame = entry.at("frame");
+            places.insert({frame.at("x").get<int>(), frame.at("y").get<int>()});
+            const bool shares = frame == frames.at("a.png").at("frame");
+            EXPECT_EQ(shares, std::count(k.sharingA.begin(), k.sharingA.end(), name) == 1);
+            // Every frame holds its own source's kept pixels.
+            RgbaImage source;
+            ASSERT_TRUE(ReadImage(PathOf("s/" + name), source, problem)) << problem;
+            const nlohmann::ordered_json& kept = entry.at("spriteSourceSize");
+            const std::uint32_t x = frame.at("x"), y = frame.at("y"), w = frame.at("w"),
+                                h = frame.at("h"), left = kept.at("x"), top = kept.at("y");
+            for (std::uint32_t row = 0; row < h; ++row) {
+                for (std::uint32_t column = 0; column < w; ++column) {
+                    const std::size_t at = (std::size_t{y + row} * sheet.width + x + column) * 4;
+                    const std::size_t from =
+                        (std::size_t{top + row} * source.width + left + column) * 4;
+                    ASSERT_TRUE(std::equal(&sheet.pixels[at], &sheet.pixels[at + 4],
+                                           &source.pixels[from]))
+                        << column << "," << row;
+                }
+            }
+        }
+        EXPECT_EQ(places.size(), k.packed);
+    }
+}
+
 TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
     // 30 x 30 and 20 x 10 with 2 pixels of padding: two a 64 x 40 sheet.
     std::vector<std::string> sources;
