@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,24 @@ struct PackCase {
 // `count` copies of `rect`.
 inline PackRectList Repeated(PackRect rect, int count) {
     return PackRectList(static_cast<std::size_t>(count), rect);
+}
+
+// Every index of `list`, in order: the whole list as a selection.
+inline std::vector<std::uint32_t> All(const PackRectList& list) {
+    std::vector<std::uint32_t> all(list.size());
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+// `count` rectangles of sides 1 to `wide` across and 1 to `high` along.
+inline PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t wide,
+                               std::uint32_t high) {
+    PackRectList list(count);
+    for (PackRect& rect : list) {
+        rect = {1 + static_cast<std::uint32_t>(random() % wide),
+                1 + static_cast<std::uint32_t>(random() % high), 0, 0};
+    }
+    return list;
 }
 
 }  // namespace morvane

@@ -29,16 +29,6 @@ PackRectList FirstGeneration() {
     return sequence.Unpacked();
 }
 
-PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t wide,
-                        std::uint32_t high) {
-    PackRectList list(count);
-    for (PackRect& rect : list) {
-        rect = {1 + static_cast<std::uint32_t>(random() % wide),
-                1 + static_cast<std::uint32_t>(random() % high), 0, 0};
-    }
-    return list;
-}
-
 std::string FlagDifference(const TurnedFlags& actual, const TurnedFlags& expected) {
     if (actual.size() != expected.size()) {
         return "flags " + std::to_string(actual.size()) + " instead of " +

@@ -18,12 +18,6 @@ using namespace morvane;
 
 namespace {
 
-std::vector<std::uint32_t> Everything(const PackRectList& list) {
-    std::vector<std::uint32_t> all(list.size());
-    std::iota(all.begin(), all.end(), 0u);
-    return all;
-}
-
 std::string Named(const SheetShape& shape) {
     return std::to_string(shape.width) + "x" + std::to_string(shape.height) + " padding " +
            std::to_string(shape.padding) + " edge " + std::to_string(shape.Edge()) +
@@ -116,16 +110,6 @@ void ExpectAsStated(const PackRectList& list, const PackedSheet& sheet) {
     }
 }
 
-PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t wide,
-                        std::uint32_t high) {
-    PackRectList list(count);
-    for (PackRect& rect : list) {
-        rect = {1 + static_cast<std::uint32_t>(random() % wide),
-                1 + static_cast<std::uint32_t>(random() % high), 0, 0};
-    }
-    return list;
-}
-
 TEST(SheetGeometryTest, EdgePaddingExtrusionAndRotationAsStated) {
     GenerationSequence sequence;
     ASSERT_TRUE(sequence.Start(1));
@@ -147,7 +131,7 @@ TEST(SheetGeometryTest, EdgePaddingExtrusionAndRotationAsStated) {
     for (const PackRectList& list : lists) {
         for (const SheetShape& shape : shapes) {
             SCOPED_TRACE(Named(shape) + " list of " + std::to_string(list.size()));
-            const PackedSheet sheet = PackOneSheet(list, Everything(list), shape);
+            const PackedSheet sheet = PackOneSheet(list, All(list), shape);
             ExpectAsStated(list, sheet);
             const std::size_t placed = ExpectSound(sheet);
             if (shape.width > 40) {
@@ -191,16 +175,16 @@ TEST(SheetGeometryTest, ExactFitsOfTheOccupiedAreas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PackedSheet sheet = PackOneSheet(c.list, Everything(c.list), c.shape);
+        const PackedSheet sheet = PackOneSheet(c.list, All(c.list), c.shape);
         EXPECT_EQ(sheet.rects[0], c.first);
         EXPECT_EQ(sheet.turned[0], c.turned);
         ExpectSound(sheet);
     }
     // Two side by side, 2 + 10 + 2 apart from the next 2 + 10 + 2, and none
     // a pixel narrower.
-    EXPECT_EQ(PackOneSheet(two, Everything(two), SheetShape{28, 14, 0, 0, 2}).rects[1],
+    EXPECT_EQ(PackOneSheet(two, All(two), SheetShape{28, 14, 0, 0, 2}).rects[1],
               (PackRect{10, 10, 16, 2}));
-    EXPECT_EQ(PackOneSheet(two, Everything(two), SheetShape{27, 14, 0, 0, 2}).Figures().placed,
+    EXPECT_EQ(PackOneSheet(two, All(two), SheetShape{27, 14, 0, 0, 2}).Figures().placed,
               1u);
 }
 
@@ -210,16 +194,16 @@ TEST(SheetGeometryTest, TheEdgeNotGivenIsThePaddingAndNoOptionIsPackRects) {
     const PackRectList list = sequence.Unpacked();
     for (const std::uint32_t padding : {0u, 1u, 3u}) {
         SCOPED_TRACE(padding);
-        const PackedSheet unsaid = PackOneSheet(list, Everything(list), SheetShape{500, 400, padding});
+        const PackedSheet unsaid = PackOneSheet(list, All(list), SheetShape{500, 400, padding});
         const PackedSheet said =
-            PackOneSheet(list, Everything(list), SheetShape{500, 400, padding, padding});
+            PackOneSheet(list, All(list), SheetShape{500, 400, padding, padding});
         EXPECT_EQ(FindDifference(unsaid.rects, said.rects), "");
     }
     // No edge, padding, extrusion or rotation: PackRects' layout, and no
     // rectangle turned.
     PackRectList plain = list;
     PackRects(plain, 500, 400);
-    const PackedSheet sheet = PackOneSheet(list, Everything(list), SheetShape{500, 400, 0, 0});
+    const PackedSheet sheet = PackOneSheet(list, All(list), SheetShape{500, 400, 0, 0});
     EXPECT_EQ(FindDifference(sheet.rects, plain), "");
     EXPECT_EQ(std::count(sheet.turned.begin(), sheet.turned.end(), true), 0);
 }
@@ -233,7 +217,7 @@ TEST(SheetGeometryTest, FreeLeavesAndTheGrownAreasTileTheSheetWithinItsEdges) {
         SCOPED_TRACE(Named(shape));
         for (const std::size_t step : {std::size_t{0}, std::size_t{37}, list.size()}) {
             SCOPED_TRACE(step);
-            const PackedSheet sheet = PackOneSheet(list, Everything(list), shape, step, true);
+            const PackedSheet sheet = PackOneSheet(list, All(list), shape, step, true);
             ExpectSound(sheet);
             // Inside the packed part: from the edge to the sheet less the
             // edge plus one padding.

@@ -15,19 +15,9 @@ using namespace morvane;
 
 namespace {
 
+// Sides alike bounded across and along.
 PackRectList RandomList(std::mt19937& random, std::size_t count, std::uint32_t most) {
-    PackRectList list;
-    for (std::size_t i = 0; i < count; ++i) {
-        list.push_back({1 + static_cast<std::uint32_t>(random() % most),
-                        1 + static_cast<std::uint32_t>(random() % most), 0, 0});
-    }
-    return list;
-}
-
-std::vector<std::uint32_t> All(const PackRectList& list) {
-    std::vector<std::uint32_t> all(list.size());
-    std::iota(all.begin(), all.end(), 0u);
-    return all;
+    return morvane::RandomList(random, count, most, most);
 }
 
 bool PlacesAll(PackRectList list, std::uint32_t side) {

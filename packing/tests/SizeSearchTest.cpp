@@ -18,17 +18,11 @@ using namespace morvane;
 
 namespace {
 
-std::vector<std::uint32_t> Everything(const PackRectList& list) {
-    std::vector<std::uint32_t> all(list.size());
-    std::iota(all.begin(), all.end(), 0u);
-    return all;
-}
-
 bool PlacesAll(const PackRectList& list, SheetShape shape, std::uint32_t width,
                std::uint32_t height) {
     shape.width = width;
     shape.height = height;
-    return PackOneSheet(list, Everything(list), shape).Figures().unplaced == 0;
+    return PackOneSheet(list, All(list), shape).Figures().unplaced == 0;
 }
 
 bool IsPowerOfTwo(std::uint32_t side) {
