@@ -1,6 +1,7 @@
 // The page's glue: the document, the module (createMorvane, from
 // morvane.js) and the clock, put together. What is shown is worked out in
 // view.mjs.
+import { startDownloads } from "./downloads.mjs";
 import * as forms from "./forms.mjs";
 import { startImages } from "./images.mjs";
 import * as calls from "./module.mjs";
@@ -313,77 +314,6 @@ function stepOf(shown) {
   return shown.step === null ? views.kAllSteps : shown.step;
 }
 
-// Hands `blob` to the browser as a file called `name`.
-function save(blob, name) {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = name;
-  link.click();
-  // Long enough for the browser to have taken it.
-  setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
-}
-
-// What a download of the view is called, before its extension.
-function downloadName() {
-  if (view.kind === "list") {
-    return "morvane-list";
-  }
-  return "morvane-" + (view.seed === 0 ? "" : "seed-" + view.seed + "-")
-       + "generation-" + morvane._MorvaneGeneration();
-}
-
-// The picture as the tool's --png has it: one pixel per square pixel,
-// whatever the screen's ratio.
-function downloadPicture(event) {
-  event.preventDefault();
-  if (state() === "stopped") {
-    return;
-  }
-  const width = morvane._MorvaneWidth();
-  const height = morvane._MorvaneHeight();
-  const at = morvane._MorvanePaint(1);
-  if (at === 0) {
-    fail("out of memory.");
-    return;
-  }
-  const copy = new ImageData(new Uint8ClampedArray(
-    morvane.HEAPU8.slice(at, at + width * height * 4).buffer), width, height);
-  // The canvas keeps its own scale.
-  if (!paint()) {
-    return;
-  }
-  const scratch = document.createElement("canvas");
-  scratch.width = width;
-  scratch.height = height;
-  scratch.getContext("2d").putImageData(copy, 0, 0);
-  const name = downloadName() + (morvane._MorvaneSheets() > 1 && view.sheet > 1
-                                 ? "-" + view.sheet : "") + ".png";
-  scratch.toBlob(function (blob) {
-    if (blob === null) {
-      forms.formProblem("The picture could not be made into a PNG file.");
-    } else {
-      save(blob, name);
-    }
-  }, "image/png");
-}
-
-// The list's JSON, the very bytes of the tool's --json for the list saved
-// as morvane-list.txt and packed with the same options.
-function downloadJson(event) {
-  event.preventDefault();
-  if (view.kind !== "list" || state() === "refused" || state() === "stopped") {
-    return;
-  }
-  const length = morvane._MorvaneListJson(stepOf(view), view.outlines ? 1 : 0) >>> 0;
-  if (length === calls.outOfMemory(morvane)) {
-    fail("out of memory.");
-    return;
-  }
-  const bytes = morvane.HEAPU8.slice(morvane._MorvaneText(), morvane._MorvaneText() + length);
-  save(new Blob([bytes], { type: "application/json" }), "morvane-list.json");
-}
-
 // The atlas of the sheet shown, made of the images' own pixels, when the
 // list is made of images; hidden otherwise.
 function showAtlas() {
@@ -401,23 +331,6 @@ function showAtlas() {
   atlas.style.width = width + "px";
   atlas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(
     morvane.HEAPU8.slice(at, at + width * height * 4).buffer), width, height), 0, 0);
-}
-
-// The atlas as the tool's --atlas writes it: the images' own pixels, alpha
-// and all, in a PNG made by the module.
-function downloadAtlas(event) {
-  event.preventDefault();
-  if (morvane._MorvaneAtlas() === 0) {
-    return;
-  }
-  const length = morvane._MorvaneAtlasPng() >>> 0;
-  if (length === 0) {
-    forms.formProblem("The atlas could not be made into a PNG file.");
-    return;
-  }
-  const at = morvane._MorvaneText();
-  save(new Blob([morvane.HEAPU8.slice(at, at + length)], { type: "image/png" }),
-       "morvane-atlas" + (view.sheet > 1 ? "-" + view.sheet : "") + ".png");
 }
 
 // The rectangles of the list that found no place, under the picture: the
@@ -616,9 +529,8 @@ function run(module) {
                                 ["outlines", toggleOutlines], ["borders", toggleBorders]]) {
     buttons[name].addEventListener("click", action);
   }
-  document.getElementById("download-picture").addEventListener("click", downloadPicture);
-  document.getElementById("download-json").addEventListener("click", downloadJson);
-  document.getElementById("download-atlas").addEventListener("click", downloadAtlas);
+  startDownloads({ morvane: morvane, view: function () { return view; }, state: state,
+                   fail: fail, paint: paint, stepOf: stepOf });
   sheetShown.addEventListener("change", showSheet);
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });

@@ -1,0 +1,60 @@
+// What the page's exports share: the one view the module holds, a
+// generation of a seed or a sheet of a list of the visitor's own packed as
+// the layout tool packs it, and the text buffer and the problem through
+// which text passes to and from the page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GenerationSequence.h"
+#include "LayoutView.h"
+#include "RectListText.h"
+
+namespace morvane::web {
+
+// The largest square the page shows, per side.
+constexpr std::uint32_t kMaxPageSide = 4096;
+// A step of kAllSteps packs the whole list.
+constexpr std::uint32_t kAllSteps = 0xFFFFFFFF;
+// What MorvaneListItems gives instead of a length.
+constexpr std::uint32_t kItemsNameNotWritable = 0xFFFFFFFF;
+constexpr std::uint32_t kItemsOutOfMemory = 0xFFFFFFFE;
+// How many of a refused list's bad lines the page is told of.
+constexpr std::size_t kShownProblems = 20;
+
+// The name a list's JSON gives it: the file the page's list is saved as.
+constexpr const char* kListName = "morvane-list.txt";
+
+extern GenerationSequence sequence;
+extern bool showingList;
+extern RectList ownList;  // the visitor's list as written
+// How it is packed, and the packing: its sheets, one of them shown.
+extern ListJob job;
+extern ListLayout layout;
+extern std::size_t sheetShown;
+// Per placement of the whole packing shown, the rectangles tried when it is
+// made; filled when asked for.
+extern std::vector<std::uint32_t> placementSteps;
+
+// The misfits of the list shown, in the order the last sheet tried them:
+// each one's place in the list. Found when first asked for.
+extern std::vector<std::uint32_t> misfits;
+extern bool misfitsFound;
+
+extern std::string text;  // a list the page hands in
+// Why the last list was refused: its first bad lines, one a row, each
+// as its number, a tab and the problem; and how many there are.
+extern std::string problem;
+extern std::uint32_t problemTotal;
+
+const LayoutView& Sheet();
+
+// Packs `list` as `job` says and shows its first sheet; false, with
+// `problem` saying why, when no square places it or a sheet is larger
+// than the page shows.
+bool ShowList(RectList&& list);
+
+}  // namespace morvane::web
