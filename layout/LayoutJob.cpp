@@ -50,6 +50,8 @@ constexpr Combination kCombinations[] = {
     {{"--atlas"}, {"--images"}, "--atlas goes with --images: its pixels are the images'"},
     {{"--trim"}, {"--images"}, "--trim goes with --images: it cuts the images' margins"},
     {{"--alias"}, {"--images"}, "--alias goes with --images: it packs identical images once"},
+    {{"--names"}, {"--images"}, "--names goes with --images: it names the images"},
+    {{"--strip-extension"}, {"--images"}, "--strip-extension goes with --images: it names the images"},
     {{"--atlas", "--csv"}, {}, kNotWithIt},
     {{"--atlas", "--png"}, {}, kNotWithIt},
     {{"--atlas", "--svg"}, {}, kNotWithIt},
@@ -186,6 +188,12 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
     options.borders = given.Has("--borders");
     options.trim = given.Has("--trim");
     options.alias = given.Has("--alias");
+    if (const auto text = given.Value("--names")) {
+        if (!ImageNamesNamed(*text, options.naming.names)) {
+            throw BadInput{"--names takes relative, base or full, not '" + *text + "'"};
+        }
+    }
+    options.naming.stripExtension = given.Has("--strip-extension");
     if (const auto words = given.Value("--images")) {
         for (std::size_t start = 0;;) {
             const std::size_t end = words->find('\0', start);

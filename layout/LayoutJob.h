@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ImageNames.h"
 #include "Packing.h"
 
 namespace morvane {
@@ -88,6 +89,8 @@ struct LayoutJob {
     bool trim = false;
     // --alias: images of identical pixels share one place.
     bool alias = false;
+    // --names RULE and --strip-extension.
+    ImageNaming naming;
     bool borders = false;
 
     // One packing shown: a picture, JSON or an unfolding.

@@ -54,8 +54,10 @@ const std::string* OutputAt(const std::string& path, const Outputs& ours) {
 }
 
 bool ListFolder(const std::string& given, const fs::path& folder, std::vector<ImageFile>& images,
-                std::string& problem, const Outputs& ours, std::vector<SkippedImage>* skipped) {
-    std::vector<ImageFile> found;
+                std::string& problem, const Outputs& ours, std::vector<SkippedImage>* skipped,
+                const ImageNaming& naming) {
+    // Each image by its path inside the folder, the order whatever the names.
+    std::vector<std::pair<std::string, ImageFile>> found;
     const std::size_t skippedBefore = skipped != nullptr ? skipped->size() : 0;
     std::error_code error;
     fs::recursive_directory_iterator entry(folder, fs::directory_options::none, error);
@@ -67,7 +69,7 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
         const std::string name = Utf8Of(entry->path().lexically_relative(folder));
         if (IsImageName(name)) {
             ImageFile image;
-            image.name = name;
+            image.name = ImageName(given, name, naming);
             image.path = Utf8Of(entry->path());
             if (const std::string* output = OutputAt(image.path, ours)) {
                 if (skipped != nullptr) {
@@ -75,7 +77,7 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
                 }
                 continue;
             }
-            found.push_back(std::move(image));
+            found.emplace_back(name, std::move(image));
         }
     }
     if (error) {
@@ -83,13 +85,14 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
         return false;
     }
     std::sort(found.begin(), found.end(),
-              [](const ImageFile& a, const ImageFile& b) { return a.name < b.name; });
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     if (skipped != nullptr) {
         std::sort(skipped->begin() + static_cast<std::ptrdiff_t>(skippedBefore), skipped->end(),
                   [](const SkippedImage& a, const SkippedImage& b) { return a.path < b.path; });
     }
-    images.insert(images.end(), std::make_move_iterator(found.begin()),
-                  std::make_move_iterator(found.end()));
+    for (auto& [inside, image] : found) {
+        images.push_back(std::move(image));
+    }
     return true;
 }
 
@@ -97,7 +100,7 @@ bool ListFolder(const std::string& given, const fs::path& folder, std::vector<Im
 
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
                 std::string& problem, const std::vector<std::string>& outputs,
-                std::vector<SkippedImage>* skipped) {
+                std::vector<SkippedImage>* skipped, const ImageNaming& naming) {
     images.clear();
     Outputs ours;
     for (const std::string& output : outputs) {
@@ -115,12 +118,12 @@ bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& i
             return false;
         }
         if (fs::is_directory(status)) {
-            if (!ListFolder(given, path, images, problem, ours, skipped)) {
+            if (!ListFolder(given, path, images, problem, ours, skipped, naming)) {
                 return false;
             }
         } else {
             ImageFile image;
-            image.name = given;
+            image.name = ImageName("", given, naming);
             image.path = given;
             images.push_back(std::move(image));
         }

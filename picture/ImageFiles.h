@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageMemory.h"
+#include "ImageNames.h"
 
 namespace morvane {
 
@@ -35,10 +36,11 @@ struct SkippedImage {
 };
 
 // The images that `paths` (UTF-8, also on Windows) name, in order: a file
-// is taken whatever its name and named as given; a folder is searched
-// recursively (links to folders are not followed) for files that
-// IsImageName takes, each named by its path relative to the folder with
-// '/' between the parts, in the byte order of those names. A file found in
+// is taken whatever its name; a folder is searched recursively (links to
+// folders are not followed) for files that IsImageName takes, in the byte
+// order of their paths relative to the folder, '/' between the parts. Each
+// is named by ImageName with `naming`: by default a file as given, a file
+// found by that path relative to its folder. A file found in
 // a folder that is one of `outputs` (the files the run writes, known by
 // identity, whatever the name) is left out, and added to `skipped`. Sizes
 // are left at 0. Returns false, with `problem` saying which path and why,
@@ -47,7 +49,7 @@ struct SkippedImage {
 // found when `outputs` stand. May throw std::bad_alloc.
 bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& images,
                 std::string& problem, const std::vector<std::string>& outputs = {},
-                std::vector<SkippedImage>* skipped = nullptr);
+                std::vector<SkippedImage>* skipped = nullptr, const ImageNaming& naming = {});
 
 // Decodes the image at `path` (UTF-8) into `image`, as DecodeImage does.
 // Returns false, with `problem` saying why ("truncated", "format not taken

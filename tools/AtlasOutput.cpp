@@ -69,7 +69,7 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
     }
     std::string problem;
     std::vector<SkippedImage> skipped;
-    if (!ListImages(options.images, images, problem, outputs, &skipped) ||
+    if (!ListImages(options.images, images, problem, outputs, &skipped, options.naming) ||
         !KeysDiffer(images, problem) || !ReadImageSizes(images, problem) ||
         ((options.trim || options.alias) &&
          !ReadImagePixels(images, options.trim, options.alias, problem))) {

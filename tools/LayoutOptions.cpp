@@ -61,6 +61,15 @@ constexpr OptionRow kRows[] = {
      "image with none visible); the atlas's JSON says where each\n"
      "frame lay in its source",
      "Lists of one's own"},
+    {"--names", Takes::Value, "RULE",
+     "with --images: name each image by its path in the folder it\n"
+     "was found in, or a file as given (relative, the default); by\n"
+     "its file name (base); or by its path as given, the folder's\n"
+     "then the path inside it (full)",
+     "Lists of one's own"},
+    {"--strip-extension", Takes::Nothing, "",
+     "with --images: drop the extension of each image's name",
+     "Lists of one's own"},
     {"--alias", Takes::Nothing, "",
      "with --images: pack one copy of images whose (trimmed) pixels\n"
      "are identical; each name keeps a frame, at the shared place",
@@ -125,7 +134,8 @@ constexpr std::string_view kForms[][4] = {
      "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
-     "[--edge E] [--trim] [--alias] [--atlas FILE.png [--json]]"},
+     "[--edge E] [--trim] [--alias] [--atlas FILE.png [--json]]",
+     "[--names RULE] [--strip-extension]"},
     {"--help | --version"},
 };
 
@@ -214,7 +224,11 @@ void PutOptionHelp(std::ostream& out, const OptionRow& row) {
         head += ' ';
         head += row.value;
     }
-    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    // A name too long for the column has its help below it.
+    if (head.size() >= kHelpColumn) {
+        head += '\n';
+    }
+    head.resize(head.back() == '\n' ? head.size() + kHelpColumn : kHelpColumn, ' ');
     out << head;
     for (std::size_t start = 0; start < row.help.size();) {
         const std::size_t end = std::min(row.help.find('\n', start), row.help.size());

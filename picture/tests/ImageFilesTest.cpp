@@ -73,6 +73,44 @@ TEST_F(ImageFilesTest, FoldersAreSearchedDeepInNameOrderAndFilesNamedAsGiven) {
     EXPECT_TRUE(images.empty());
 }
 
+TEST_F(ImageFilesTest, EachNamingRuleNamesTheImagesFoundAndAClashNamesBothPaths) {
+    Make("sprites/b.png");
+    Make("sprites/gui/a.png");
+    Make("sprites/gui/hud/c.b.tga", TestImageFormat::Tga);
+    const std::string loose = Make("loose/d.png");
+    const std::string sprites = PathOf("sprites");
+    struct Case {
+        ImageNaming naming;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{}, {"b.png", "gui/a.png", "gui/hud/c.b.tga", loose}},
+        {{ImageNames::Base, false}, {"b.png", "a.png", "c.b.tga", "d.png"}},
+        {{ImageNames::Full, false},
+         {sprites + "/b.png", sprites + "/gui/a.png", sprites + "/gui/hud/c.b.tga", loose}},
+        {{ImageNames::Relative, true},
+         {"b", "gui/a", "gui/hud/c.b", loose.substr(0, loose.size() - 4)}},
+        {{ImageNames::Base, true}, {"b", "a", "c.b", "d"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImageFile> images;
+        std::string problem;
+        ASSERT_TRUE(ListImages({sprites, loose}, images, problem, {}, nullptr, c.naming))
+            << problem;
+        // The order is the paths', whatever the names.
+        EXPECT_EQ(NamesOf(images), c.names);
+    }
+    // Two images that one name takes: refused, naming both.
+    Make("sprites/gui/b.tga", TestImageFormat::Tga);
+    std::vector<ImageFile> images;
+    std::string problem;
+    EXPECT_TRUE(ListImages({sprites}, images, problem, {}, nullptr, {ImageNames::Relative, true}))
+        << problem;
+    EXPECT_FALSE(ListImages({sprites}, images, problem, {}, nullptr, {ImageNames::Base, true}));
+    const std::string found = fs::path(sprites).generic_string();
+    EXPECT_EQ(problem, "\"b\" is both '" + found + "/b.png' and '" + found + "/gui/b.tga'");
+}
+
 TEST_F(ImageFilesTest, TheRunsOwnFilesAreSkippedInFoldersByIdentityNotByName) {
     Make("sprites/a.png");
     Make("sprites/atlas.png");

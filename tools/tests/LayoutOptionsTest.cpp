@@ -69,10 +69,16 @@ TEST(LayoutOptionsTest, EachExplainedRowHasItsEntryInTheHelpAndTheManPage) {
         if (!row.value.empty()) {
             entry += " " + std::string(row.value);
         }
-        const std::size_t at = help.find(entry + ' ');
+        // The first line of its help beside it, in the help's column, or
+        // in that column below a name too long for it.
+        std::size_t at = help.find(entry + ' ');
+        std::size_t column = at + 1;
+        if (at == std::string::npos) {
+            at = help.find(entry + '\n');
+            column = at + entry.size() + 1;
+        }
         ASSERT_NE(at, std::string::npos) << help;
-        // The first line of its help beside it, in the help's column.
-        EXPECT_EQ(help.substr(at + 1 + 19, firstLine.size()), firstLine);
+        EXPECT_EQ(help.substr(column + 19, firstLine.size()), firstLine);
         // Every hyphen of the name escaped, as roff needs it.
         std::string manName;
         for (const char c : row.name) {
