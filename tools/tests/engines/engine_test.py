@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""morvane-layout's atlases loaded by real game engines' own loaders.
+
+Makes source images, packs them with the native tool into atlases of one
+sheet and of several, serves them with a static page (index.html,
+engines.mjs) that imports PixiJS and Phaser from node_modules, and has
+headless Chromium load each atlas with the engine's loader and draw every
+frame, compared there with its source (see engines.mjs). The engines are
+the npm packages pinned in package-lock.json beside this file, installed
+by install-modules. The server, chromedriver and Chromium are started here
+and stopped whatever happens.
+"""
+
+import argparse
+import contextlib
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.parse
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARGS = None
+RESOURCES = contextlib.ExitStack()
+SITE = None  # the served folder
+PAGE = None  # its address
+DRIVER = None
+
+
+def png(path, width, height, pixel):
+    """An RGBA PNG whose pixel (x, y) is pixel(x, y), a 4-tuple."""
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n" +
+                   chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+# Names a user's files may have, sizes from a pixel to a strip, and pixels
+# opaque, fully transparent and in between, with colour that differs at
+# every pixel, so that a frame one pixel off or cut short shows.
+SOURCES = [
+    ("tiny.png", 1, 1),
+    ("say \"hi\".png", 7, 5),
+    ("caf\u00e9 & <co>.png", 12, 9),
+    ("strip.png", 31, 2),
+    ("tall.png", 3, 24),
+    ("square.png", 16, 16),
+    ("half see-through.png", 10, 10),
+    ("a+b#c?d%e.png", 5, 6),
+]
+
+
+def source_pixel(index):
+    def pixel(x, y):
+        alpha = (255, 0, 128, 255, 1, 254, 255)[(x + 2 * y + index) % 7]
+        return ((x * 37 + index * 11) % 256, (y * 53 + index * 29) % 256,
+                (x * y + index * 71) % 256, alpha)
+    return pixel
+
+
+def url(relative):
+    return PAGE + urllib.parse.quote(relative)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Each run's files are new; nothing may come from a cache.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+def serve(folder):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    RESOURCES.callback(server.server_close)
+    RESOURCES.callback(server.shutdown)
+    return "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def start_chromium(work):
+    profile = tempfile.mkdtemp(prefix="chromium-", dir=work)
+    RESOURCES.callback(shutil.rmtree, profile, ignore_errors=True)
+    options = webdriver.ChromeOptions()
+    options.binary_location = ARGS.chromium
+    # WebGL without a GPU: SwiftShader, which PixiJS's WebGL renderer needs.
+    for argument in ("--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--disable-quic", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + profile):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    service = Service(executable_path=ARGS.chromedriver,
+                      log_path=os.path.join(work, "chromedriver.log"))
+    driver = webdriver.Chrome(service=service, options=options)
+    RESOURCES.callback(driver.quit)
+    driver.set_script_timeout(120)
+    return driver
+
+
+def run_tool(*args, stdout=None):
+    result = subprocess.run([ARGS.layout_tool, *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=120)
+    if result.returncode != 0:
+        raise AssertionError("morvane-layout %s: exit %d: %s" %
+                             (" ".join(args), result.returncode, result.stderr.decode()))
+    if stdout is not None:
+        with open(stdout, "wb") as file:
+            file.write(result.stdout)
+    return result
+
+
+class EngineCase(unittest.TestCase):
+    def check(self, job, expected_frames):
+        """Loads the atlas as `job` says (see engines.mjs), then asserts that
+        every source image was drawn right and that the loader took exactly
+        those frames."""
+        job = dict(job, frames={name: url("images/" + name) for name, _, _ in SOURCES},
+                   width=64, height=64)
+        DRIVER.get(PAGE + "index.html")
+        result = DRIVER.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "const wait = () => window.checkAtlas ? window.checkAtlas(arguments[0]).then(done,"
+            " (e) => done({error: String(e && e.stack || e)})) : setTimeout(wait, 20);"
+            "wait();", job)
+        self.assertNotIn("error", result, result.get("error"))
+        self.assertEqual(result["problems"], [])
+        self.assertEqual(sorted(result["loaded"]), sorted(expected_frames))
+
+
+def one_sheet(name, *extra):
+    """The atlas of every source on one sheet, its data the tool's --json."""
+    folder = os.path.join(SITE, name)
+    os.makedirs(folder)
+    run_tool("--images", os.path.join(SITE, "images"), *extra,
+             "--atlas", os.path.join(folder, "atlas.png"), "--json",
+             stdout=os.path.join(folder, "atlas.json"))
+    return name + "/"
+
+
+def several_sheets(name):
+    """The sources on sheets of 32 x 32, and today's --json of them (an
+    array of one hash a sheet) split into one file a sheet."""
+    folder = os.path.join(SITE, name)
+    os.makedirs(folder)
+    result = run_tool("--images", os.path.join(SITE, "images"), "--side", "32", "--sheets",
+                      "all", "--atlas", os.path.join(folder, "atlas.png"), "--json")
+    sheets = json.loads(result.stdout)
+    assert isinstance(sheets, list) and len(sheets) > 2, "expected several sheets"
+    data = []
+    for index, sheet in enumerate(sheets, 1):
+        file = "atlas.json" if index == 1 else "atlas-%d.json" % index
+        with open(os.path.join(folder, file), "w") as out:
+            json.dump(sheet, out)
+        data.append(name + "/" + file)
+    return data
+
+
+class PixiHashTest(EngineCase):
+    def test_one_sheet(self):
+        folder = one_sheet("pixi-hash")
+        self.check({"engine": "pixi", "data": [url(folder + "atlas.json")]}, self.names())
+
+    def test_several_sheets(self):
+        data = several_sheets("pixi-hash-sheets")
+        self.check({"engine": "pixi", "data": [url(d) for d in data]}, self.names())
+
+    @staticmethod
+    def names():
+        return [name for name, _, _ in SOURCES]
+
+
+class PhaserHashTest(EngineCase):
+    def test_one_sheet(self):
+        folder = one_sheet("phaser-hash")
+        self.check({"engine": "phaser", "loader": "atlas", "data": [url(folder + "atlas.json")],
+                    "images": [url(folder + "atlas.png")]}, PixiHashTest.names())
+
+
+def setUpModule():
+    global SITE, PAGE, DRIVER
+    os.makedirs(ARGS.work, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="engines-", dir=ARGS.work)
+    RESOURCES.callback(shutil.rmtree, work, ignore_errors=True)
+    SITE = os.path.join(work, "site")
+    os.makedirs(os.path.join(SITE, "images"))
+    for page_file in ("index.html", "engines.mjs"):
+        shutil.copy(os.path.join(HERE, page_file), SITE)
+    os.symlink(os.path.join(ARGS.modules, "node_modules"), os.path.join(SITE, "node_modules"))
+    for index, (name, width, height) in enumerate(SOURCES):
+        png(os.path.join(SITE, "images", name), width, height, source_pixel(index))
+    PAGE = serve(SITE)
+    DRIVER = start_chromium(work)
+
+
+def tearDownModule():
+    RESOURCES.close()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--layout-tool", required=True)
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--chromedriver", required=True)
+    parser.add_argument("--modules", required=True, help="the folder install-modules filled")
+    parser.add_argument("--work", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
