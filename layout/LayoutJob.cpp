@@ -58,6 +58,8 @@ constexpr Combination kCombinations[] = {
     {{"--atlas", "--gif"}, {}, kNotWithIt},
     {{"--atlas", "--step"}, {}, kNotWithIt},
     {{"--atlas", "--leaves"}, {}, kNotWithIt},
+    {{"--data"}, {"--atlas"}, "--data goes with --atlas: it describes the atlas's sheets"},
+    {{"--format"}, {"--data"}, "--format goes with --data, the file it chooses the form of"},
     {{"--borders"}, {"--png", "--svg", "--gif"}, "--borders goes with --png, --svg or --gif"},
     {{"--unfold"}, {"--gif"}, "--unfold goes with --gif"},
     // A list of one's own is one packing, not a sequence of generations.
@@ -185,6 +187,18 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
     options.input = given.Value("--input");
     options.leaves = given.Has("--leaves");
     options.atlas = given.Value("--atlas");
+    options.data = given.Value("--data");
+    if (options.data && options.data == options.atlas) {
+        throw BadInput{"--data and --atlas name one file, '" + *options.data + "'"};
+    }
+    if (const auto text = given.Value("--format")) {
+        const std::optional<AtlasFormat> format = AtlasFormatNamed(*text);
+        if (!format) {
+            throw BadInput{"--format takes hash, array, multiatlas, multipack or starling, not '" +
+                           *text + "'"};
+        }
+        options.format = *format;
+    }
     options.borders = given.Has("--borders");
     options.trim = given.Has("--trim");
     options.alias = given.Has("--alias");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AtlasData.h"
 #include "ImageNames.h"
 #include "Packing.h"
 
@@ -91,6 +92,10 @@ struct LayoutJob {
     bool alias = false;
     // --names RULE and --strip-extension.
     ImageNaming naming;
+    // --data FILE and --format: the atlas's description in a file (one a
+    // sheet, named as the sheets are, where the format is one a sheet).
+    std::optional<std::string> data;
+    AtlasFormat format = AtlasFormat::Hash;
     bool borders = false;
 
     // One packing shown: a picture, JSON or an unfolding.

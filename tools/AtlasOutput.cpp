@@ -7,11 +7,12 @@
 #include <ostream>
 #include <string>
 
-#include "AtlasJson.h"
+#include "AtlasData.h"
 #include "AtlasWriter.h"
 #include "FileIdentity.h"
 #include "JsonWriter.h"
 #include "LayoutExit.h"
+#include "OutputFile.h"
 #include "OutputSet.h"
 #include "PictureOutput.h"
 #include "ShownText.h"
@@ -58,7 +59,7 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
     // an earlier run's pictures or sheets. Every sheet's name that stands.
     std::vector<std::string> outputs;
     for (const std::optional<std::string>& file :
-         {options.atlas, options.png, options.svg, options.gif}) {
+         {options.atlas, options.data, options.png, options.svg, options.gif}) {
         for (std::size_t sheet = 1; file && (options.maxSheets == 0 || sheet <= options.maxSheets);
              ++sheet) {
             outputs.push_back(SheetFileName(*file, sheet));
@@ -148,30 +149,45 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         return PackRect{sheet.sizes[j].width, sheet.sizes[j].height, sheet.rects[j].x,
                         sheet.rects[j].y};
     };
-    // The description is made whole before any sheet is written, so that
+    // The descriptions are made whole before any sheet is written, so that
     // memory that runs out leaves no file behind. Names are bytes as found
     // on disk: one that is no UTF-8 is shown with U+FFFD, as the list JSON
     // shows names, rather than refused.
+    std::vector<AtlasDataSheet> described;
+    for (const LayoutView& sheet : layout.sheets) {
+        AtlasDataSheet data;
+        for (const auto& [i, j] : inImageOrder(sheet, true)) {
+            const ImageFile& image = images[i];
+            data.sheet.frames.push_back(
+                {image.name, placeOf(sheet, j), image.kept, image.width, image.height});
+        }
+        data.sheet.image = SheetFileName(*options.atlas, sheet.sheet);
+        data.sheet.width = sheet.shape.width;
+        data.sheet.height = sheet.shape.height;
+        if (options.data) {
+            data.data = SheetFileName(*options.data, sheet.sheet);
+        }
+        described.push_back(std::move(data));
+    }
     JsonWriter descriptions(2);
     if (options.json) {
-        const bool several = layout.sheets.size() > 1;
+        const bool several = described.size() > 1;
         if (several) {
             descriptions.OpenArray();
         }
-        for (const LayoutView& sheet : layout.sheets) {
-            std::vector<AtlasFrame> frames;
-            for (const auto& [i, j] : inImageOrder(sheet, true)) {
-                const ImageFile& image = images[i];
-                frames.push_back(
-                    {image.name, placeOf(sheet, j), image.kept, image.width, image.height});
-            }
-            AddAtlasJson(descriptions, frames, SheetFileName(*options.atlas, sheet.sheet),
-                         sheet.shape.width, sheet.shape.height, MORVANE_VERSION);
+        for (const AtlasDataSheet& data : described) {
+            const AtlasSheet& sheet = data.sheet;
+            AddAtlasJson(descriptions, sheet.frames, sheet.image, sheet.width, sheet.height,
+                         MORVANE_VERSION);
         }
         if (several) {
             descriptions.Close();
         }
         descriptions.Text() += '\n';
+    }
+    std::vector<std::string> dataTexts;
+    if (options.data) {
+        dataTexts = AtlasDataTexts(options.format, described, MORVANE_VERSION);
     }
     OutputSet set;
     for (const LayoutView& sheet : layout.sheets) {
@@ -192,7 +208,19 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
                 return Failed(err, problem);
         }
     }
-    const std::vector<std::string> stale = StaleSheets(*options.atlas, layout.sheets.size());
+    // The data files join the set: they take their names with the sheets.
+    for (std::size_t i = 0; i < dataTexts.size(); ++i) {
+        OutputFile file(OneFileASheet(options.format) ? described[i].data : *options.data);
+        if (!file.Write(dataTexts[i].data(), dataTexts[i].size()) || !file.Commit()) {
+            return Failed(err, file.Error());
+        }
+    }
+    std::vector<std::string> stale = StaleSheets(*options.atlas, layout.sheets.size());
+    if (options.data && OneFileASheet(options.format)) {
+        for (std::string& name : StaleSheets(*options.data, layout.sheets.size())) {
+            stale.push_back(std::move(name));
+        }
+    }
     if (const int failed = CommitSheets(set, stale, err)) {
         return failed;
     }

@@ -21,9 +21,10 @@ bool ReadImageList(const LayoutJob& job, std::vector<ImageFile>& images, RectLis
 
 // The atlas of the images, one file a sheet (named as the pictures of
 // sheets are): every image placed, or exit 2 naming those that are not;
-// then the sheets, and with --json their description on `out`, only once
-// every sheet is written: one object for one sheet, an array of them for
-// several.
+// then the sheets and, with --data, their description in the files of
+// --format, put in place together as one set; with --json their
+// description on `out`, only once every file is written: one object for
+// one sheet, an array of them for several.
 int WriteImageAtlas(const LayoutJob& job, const std::vector<ImageFile>& images,
                     const ListLayout& layout, std::ostream& out, std::ostream& err);
 

@@ -74,6 +74,15 @@ constexpr OptionRow kRows[] = {
      "with --images: pack one copy of images whose (trimmed) pixels\n"
      "are identical; each name keeps a frame, at the shared place",
      "Lists of one's own"},
+    {"--data", Takes::File, "FILE",
+     "with --atlas: the atlas's description in FILE, put in place with\n"
+     "the sheets; one file a sheet (FILE, FILE-2...) but for multiatlas",
+     "Lists of one's own"},
+    {"--format", Takes::Value, "F",
+     "the form of --data: hash (the default, --json's), array,\n"
+     "multiatlas (one file of every sheet), multipack (a hash a sheet\n"
+     "naming the others' files) or starling (XML)",
+     "Lists of one's own"},
     {"--side", Takes::Value, "S",
      "the square's side for --input or --images (1 to 2147483647,\n"
      "default 512; at most 16384 with --png and --atlas; a --gif\n"
@@ -134,8 +143,8 @@ constexpr std::string_view kForms[][4] = {
      "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
-     "[--edge E] [--trim] [--alias] [--atlas FILE.png [--json]]",
-     "[--names RULE] [--strip-extension]"},
+     "[--edge E] [--trim] [--alias] [--names RULE] [--strip-extension]",
+     "[--atlas FILE.png [--json] [--data FILE [--format F]]]"},
     {"--help | --version"},
 };
 

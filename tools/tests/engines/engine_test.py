@@ -117,7 +117,7 @@ def start_chromium(work):
                       log_path=os.path.join(work, "chromedriver.log"))
     driver = webdriver.Chrome(service=service, options=options)
     RESOURCES.callback(driver.quit)
-    driver.set_script_timeout(120)
+    driver.set_script_timeout(int(os.environ.get("ENGINE_SCRIPT_TIMEOUT", "120")))
     return driver
 
 
@@ -135,6 +135,10 @@ def run_tool(*args, stdout=None):
 
 class EngineCase(unittest.TestCase):
     def check(self, job, expected_frames):
+        with self.subTest(data=job["data"]):
+            self.check_job(job, expected_frames)
+
+    def check_job(self, job, expected_frames):
         """Loads the atlas as `job` says (see engines.mjs), then asserts that
         every source image was drawn right and that the loader took exactly
         those frames."""
@@ -179,25 +183,82 @@ def several_sheets(name):
     return data
 
 
-class PixiHashTest(EngineCase):
-    def test_one_sheet(self):
-        folder = one_sheet("pixi-hash")
-        self.check({"engine": "pixi", "data": [url(folder + "atlas.json")]}, self.names())
+def data_atlas(name, data_format, several):
+    """The atlas of every source, on one sheet or on sheets of 32 x 32, and
+    its --data in `data_format`: the data files and the sheets, each list in
+    sheet order, as addresses."""
+    folder = os.path.join(SITE, name)
+    os.makedirs(folder)
+    extension = ".xml" if data_format == "starling" else ".json"
+    sizes = ["--side", "32", "--sheets", "all"] if several else []
+    run_tool("--images", os.path.join(SITE, "images"), *sizes,
+             "--atlas", os.path.join(folder, "atlas.png"),
+             "--data", os.path.join(folder, "atlas" + extension), "--format", data_format)
 
-    def test_several_sheets(self):
-        data = several_sheets("pixi-hash-sheets")
-        self.check({"engine": "pixi", "data": [url(d) for d in data]}, self.names())
+    def in_order(extension):
+        files = []
+        while os.path.exists(os.path.join(folder, sheet_name(len(files) + 1, extension))):
+            files.append(url(name + "/" + sheet_name(len(files) + 1, extension)))
+        return files
 
-    @staticmethod
-    def names():
-        return [name for name, _, _ in SOURCES]
+    sheets = in_order(".png")
+    assert (len(sheets) > 2) == several, "expected %s" % ("several sheets" if several else "one")
+    return in_order(extension), sheets
 
 
-class PhaserHashTest(EngineCase):
-    def test_one_sheet(self):
-        folder = one_sheet("phaser-hash")
+def sheet_name(sheet, extension):
+    return "atlas" + extension if sheet == 1 else "atlas-%d%s" % (sheet, extension)
+
+
+NAMES = [name for name, _, _ in SOURCES]
+
+
+class PixiTest(EngineCase):
+    """PixiJS's Assets.load (its spritesheet parser), WebGL renderer."""
+
+    def test_json_of_one_sheet(self):
+        folder = one_sheet("pixi-json")
+        self.check({"engine": "pixi", "data": [url(folder + "atlas.json")]}, NAMES)
+
+    def test_json_of_several_sheets_one_file_each(self):
+        data = several_sheets("pixi-json-sheets")
+        self.check({"engine": "pixi", "data": [url(d) for d in data]}, NAMES)
+
+    def test_hash_of_several_sheets(self):
+        data, _ = data_atlas("pixi-hash", "hash", several=True)
+        self.check({"engine": "pixi", "data": data}, NAMES)
+
+    def test_multipack_loads_every_sheet_from_the_first(self):
+        data, _ = data_atlas("pixi-multipack", "multipack", several=True)
+        self.check({"engine": "pixi", "data": data[:1]}, NAMES)
+
+
+class PhaserTest(EngineCase):
+    """Phaser's loaders, Canvas renderer."""
+
+    def test_json_of_one_sheet(self):
+        folder = one_sheet("phaser-json")
         self.check({"engine": "phaser", "loader": "atlas", "data": [url(folder + "atlas.json")],
-                    "images": [url(folder + "atlas.png")]}, PixiHashTest.names())
+                    "images": [url(folder + "atlas.png")]}, NAMES)
+
+    def test_array(self):
+        for several in (False, True):
+            data, sheets = data_atlas("phaser-array-%d" % several, "array", several)
+            self.check({"engine": "phaser", "loader": "atlas", "data": data, "images": sheets},
+                       NAMES)
+
+    def test_multiatlas_loads_every_sheet_in_one_call(self):
+        for several in (False, True):
+            name = "phaser-multiatlas-%d" % several
+            data, _ = data_atlas(name, "multiatlas", several)
+            self.check({"engine": "phaser", "loader": "multiatlas", "data": data,
+                        "path": url(name) + "/"}, NAMES)
+
+    def test_starling(self):
+        for several in (False, True):
+            data, sheets = data_atlas("phaser-starling-%d" % several, "starling", several)
+            self.check({"engine": "phaser", "loader": "atlasXML", "data": data,
+                        "images": sheets}, NAMES)
 
 
 def setUpModule():
@@ -209,7 +270,8 @@ def setUpModule():
     os.makedirs(os.path.join(SITE, "images"))
     for page_file in ("index.html", "engines.mjs"):
         shutil.copy(os.path.join(HERE, page_file), SITE)
-    os.symlink(os.path.join(ARGS.modules, "node_modules"), os.path.join(SITE, "node_modules"))
+    os.symlink(os.path.abspath(os.path.join(ARGS.modules, "node_modules")),
+               os.path.join(SITE, "node_modules"))
     for index, (name, width, height) in enumerate(SOURCES):
         png(os.path.join(SITE, "images", name), width, height, source_pixel(index))
     PAGE = serve(SITE)
