@@ -121,6 +121,13 @@ TEST(AtlasDataTest, StarlingSheetIsTheTextureAtlasOfItsFrames) {
     EXPECT_EQ(AtlasXml({{}, "", 0, 0}),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TextureAtlas imagePath=\"\">\n"
               "</TextureAtlas>\n");
+    // A trimmed frame, its 3 x 2 kept at 1, 2 of a 5 x 6 source: drawn at
+    // minus that offset.
+    EXPECT_EQ(AtlasXml({{{"t.png", PackRect{3, 2, 6, 1}, PackRect{3, 2, 1, 2}, 5, 6}}, "t.png", 9, 3}),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TextureAtlas imagePath=\"t.png\">\n"
+              "  <SubTexture name=\"t.png\" x=\"6\" y=\"1\" width=\"3\" height=\"2\" frameX=\"-1\" "
+              "frameY=\"-2\" frameWidth=\"5\" frameHeight=\"6\"/>\n"
+              "</TextureAtlas>\n");
 }
 
 // What a name becomes as an attribute: the markup and the quote escaped,
