@@ -170,7 +170,7 @@ PictureLimit PictureLimitOf(const LayoutJob& options) {
     return {};
 }
 
-LayoutJob MakeLayoutJob(const GivenOptions& given) {
+LayoutJob JobOf(const GivenOptions& given) {
     LayoutJob options;
     options.help = given.Has("--help");
     options.version = given.Has("--version");
@@ -287,6 +287,22 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
         }
     }
     return options;
+}
+
+LayoutJob MakeLayoutJob(const GivenOptions& given) {
+    if (!given.Has("--images-from") || given.Has("--help") || given.Has("--version")) {
+        return JobOf(given);
+    }
+    if (given.Has("--images")) {
+        throw BadInput{"--images-from does not go with --images: it gives the paths"};
+    }
+    // The paths come from a file: every rule of --images is its rule.
+    GivenOptions withImages = given;
+    withImages.Add("--images", "");
+    LayoutJob job = JobOf(withImages);
+    job.images.clear();
+    job.imagesFrom = given.Value("--images-from");
+    return job;
 }
 
 }  // namespace morvane

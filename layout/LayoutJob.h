@@ -85,6 +85,8 @@ struct LayoutJob {
     std::optional<std::string> listStep;
     bool leaves = false;
     std::vector<std::string> images;
+    // --images-from FILE|-: the images' paths are its lines, once read.
+    std::optional<std::string> imagesFrom;
     std::optional<std::string> atlas;
     // --trim: images are packed without their transparent margins.
     bool trim = false;
@@ -101,7 +103,7 @@ struct LayoutJob {
     // One packing shown: a picture, JSON or an unfolding.
     bool OneView() const { return png || svg || json || unfold; }
     // A list of one's own, read from a file or made of images.
-    bool OwnList() const { return input || !images.empty(); }
+    bool OwnList() const { return input || !images.empty() || imagesFrom; }
 };
 
 // The job that `given` asks for: its options in a combination that goes

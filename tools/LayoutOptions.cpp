@@ -55,6 +55,10 @@ constexpr OptionRow kRows[] = {
      "transparent where no image is; with --json, the atlas's JSON\n"
      "description (frames keyed by name) on stdout",
      "Lists of one's own"},
+    {"--images-from", Takes::Value, "FILE",
+     "pack the images whose paths FILE (- for stdin) holds, one a\n"
+     "line, as --images packs those it is given; a line of any length",
+     "Lists of one's own"},
     {"--trim", Takes::Nothing, "",
      "with --images: cut each image's fully transparent rows and\n"
      "columns, and pack what is left (one transparent pixel of an\n"
@@ -145,6 +149,7 @@ constexpr std::string_view kForms[][4] = {
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
      "[--edge E] [--trim] [--alias] [--names RULE] [--strip-extension]",
      "[--atlas FILE.png [--json] [--data FILE [--format F]]]"},
+    {"--images-from FILE [the options that go with --images]"},
     {"--help | --version"},
 };
 

@@ -105,6 +105,33 @@ bool ReadInput(const std::string& name, std::istream* standardInput, std::string
 
 // A list of one's own, read from a file (2 with FILE:LINE: for a bad
 // line) or made of images, packed and shown.
+// The paths of --images-from, one a line (a CR before the line break is
+// no part of it; empty lines are skipped), however long. False, saying why
+// on `err`, when the file cannot be read.
+bool ReadImagePaths(const std::string& name, std::istream* standardInput,
+                    std::vector<std::string>& paths, std::ostream& err) {
+    std::string text, problem;
+    if (!ReadInput(name, standardInput, text, problem)) {
+        err << "morvane-layout: cannot read "
+            << (name == "-" ? "standard input" : "'" + name + "'") << " for --images-from: "
+            << ShownText{problem} << '\n';
+        return false;
+    }
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string path = text.substr(start, end - start);
+        if (!path.empty() && path.back() == '\r') {
+            path.pop_back();
+        }
+        if (!path.empty()) {
+            paths.push_back(std::move(path));
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
              const LayoutTerminal& terminal) {
     RectList read;
@@ -125,8 +152,15 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
             ReportBadLines(err, shownName, bad);
             return kLayoutBadInput;
         }
-    } else if (!ReadImageList(options, images, read, err)) {
-        return kLayoutBadInput;
+    } else {
+        LayoutJob withPaths = options;
+        if (options.imagesFrom &&
+            !ReadImagePaths(*options.imagesFrom, terminal.in, withPaths.images, err)) {
+            return kLayoutBadInput;
+        }
+        if (!ReadImageList(withPaths, images, read, err)) {
+            return kLayoutBadInput;
+        }
     }
     const PackRectList& list = read.rects;
     LayoutJob listOptions = options;

@@ -320,6 +320,41 @@ TEST_F(LayoutImages, IdenticalImagesShareOnePlaceAndEachKeepsItsFrame) {
     }
 }
 
+TEST_F(LayoutImages, ImagesFromAFileOrStandardInputAreTheImagesOfItsLines) {
+    const std::string a = Source("s/a.png", TestImageFormat::Png, 5, 4, 1);
+    const std::string b = Source("s/t/b.tga", TestImageFormat::Tga, 3, 2, 2);
+    std::ofstream(PathOf("paths.txt"), std::ios::binary) << a << "\r\n\n" << b << "\n";
+    const Result given = RunLayout({"--images", a, b, "--side", "16"});
+    ASSERT_EQ(given.exitCode, 0) << given.err;
+    const Result fromFile = RunLayout({"--images-from", PathOf("paths.txt"), "--side", "16"});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, given.out);
+    const Result fromInput =
+        RunLayout({"--images-from", "-", "--side", "16"}, a + "\n" + b);
+    EXPECT_EQ(fromInput.exitCode, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, given.out);
+    // Its rules are those of --images.
+    const Result withSeed = RunLayout({"--images-from", PathOf("paths.txt"), "--seed", "2"});
+    EXPECT_EQ(withSeed.exitCode, 2);
+    EXPECT_EQ(withSeed.err.rfind("morvane-layout: --seed does not go with --images", 0), 0u)
+        << withSeed.err;
+    const Result both = RunLayout({"--images-from", PathOf("paths.txt"), "--images", a});
+    EXPECT_EQ(both.exitCode, 2);
+    // A line longer than any line buffer is one path, whole.
+    const std::string longer(70000, 'x');
+    std::ofstream(PathOf("long.txt"), std::ios::binary) << a << "\n" << longer << "\n";
+    const Result tooLong = RunLayout({"--images-from", PathOf("long.txt")});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_NE(tooLong.err.find("cannot read '" + longer + "': "), std::string::npos);
+    const Result missing = RunLayout({"--images-from", PathOf("none.txt")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err.rfind("morvane-layout: cannot read '" + PathOf("none.txt") +
+                                    "' for --images-from: ",
+                                0),
+              0u)
+        << missing.err;
+}
+
 TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
     // 30 x 30 and 20 x 10 with 2 pixels of padding: two a 64 x 40 sheet.
     std::vector<std::string> sources;
