@@ -70,6 +70,10 @@ SOURCES = [
 
 def source_pixel(index):
     def pixel(x, y):
+        # Every other source has a transparent top row and left column,
+        # which --trim cuts.
+        if index % 2 and (x == 0 or y == 0):
+            return (9, 9, 9, 0)
         alpha = (255, 0, 128, 255, 1, 254, 255)[(x + 2 * y + index) % 7]
         return ((x * 37 + index * 11) % 256, (y * 53 + index * 29) % 256,
                 (x * y + index * 71) % 256, alpha)
@@ -183,7 +187,7 @@ def several_sheets(name):
     return data
 
 
-def data_atlas(name, data_format, several):
+def data_atlas(name, data_format, several, *extra):
     """The atlas of every source, on one sheet or on sheets of 32 x 32, and
     its --data in `data_format`: the data files and the sheets, each list in
     sheet order, as addresses."""
@@ -191,7 +195,7 @@ def data_atlas(name, data_format, several):
     os.makedirs(folder)
     extension = ".xml" if data_format == "starling" else ".json"
     sizes = ["--side", "32", "--sheets", "all"] if several else []
-    run_tool("--images", os.path.join(SITE, "images"), *sizes,
+    run_tool("--images", os.path.join(SITE, "images"), *sizes, *extra,
              "--atlas", os.path.join(folder, "atlas.png"),
              "--data", os.path.join(folder, "atlas" + extension), "--format", data_format)
 
@@ -231,6 +235,30 @@ class PixiTest(EngineCase):
     def test_multipack_loads_every_sheet_from_the_first(self):
         data, _ = data_atlas("pixi-multipack", "multipack", several=True)
         self.check({"engine": "pixi", "data": data[:1]}, NAMES)
+
+
+class TrimmedTest(EngineCase):
+    """A trimmed atlas in every JSON form, each frame drawn at its source's
+    size. Not starling: Phaser 3.90's atlasXML parser passes the trimmed and
+    the source's sizes to setTrim the other way round from its JSON parsers,
+    and draws such a frame at its trimmed size."""
+
+    def test_every_format(self):
+        jobs = {
+            "hash": lambda data, sheets: {"engine": "pixi", "data": data},
+            "multipack": lambda data, sheets: {"engine": "pixi", "data": data[:1]},
+            "array": lambda data, sheets: {"engine": "phaser", "loader": "atlas", "data": data,
+                                           "images": sheets},
+        }
+        for data_format, job in jobs.items():
+            for several in (False, True):
+                data, sheets = data_atlas("trimmed-%s-%d" % (data_format, several), data_format,
+                                          several, "--trim")
+                self.check(job(data, sheets), NAMES)
+        name = "trimmed-multiatlas"
+        data, _ = data_atlas(name, "multiatlas", True, "--trim")
+        self.check({"engine": "phaser", "loader": "multiatlas", "data": data,
+                    "path": url(name) + "/"}, NAMES)
 
 
 class PhaserTest(EngineCase):
