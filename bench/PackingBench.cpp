@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLists.h"
 #include "GenerationSequence.h"
 #include "Packing.h"
 #include "RandomSource.h"
@@ -266,27 +267,9 @@ struct Family {
     std::function<std::uint32_t(std::size_t count, std::mt19937& random, PackRectList& list)> make;
 };
 
-std::uint32_t Uniform(std::uint32_t low, std::uint32_t high, std::mt19937& random) {
-    return low + static_cast<std::uint32_t>(random() % (std::uint64_t{high} - low + 1));
-}
-
 // The sizes of bench/image-sizes.txt, one per image.
 const PackRectList& ImageSizes() {
-    static const PackRectList sizes = [] {
-        std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        RectList list;
-        RectListProblems problems;
-        if (!in || !text || !ParseRectList(text.str(), list, problems) || list.rects.empty()) {
-            const std::string problem =
-                problems.first.empty() ? "" : ": " + problems.first.front().problem;
-            std::fprintf(stderr, "packing_bench: cannot read %s%s\n", MORVANE_IMAGE_SIZES,
-                         problem.c_str());
-            std::exit(1);
-        }
-        return list.rects;
-    }();
+    static const PackRectList sizes = BenchImageSizes("packing_bench");
     return sizes;
 }
 

@@ -15,7 +15,7 @@
 #include "LayoutTool.h"
 #include "Packing.h"
 #include "PngWriter.h"
-#include "RectListText.h"
+#include "BenchLists.h"
 
 using namespace morvane;
 
@@ -25,17 +25,9 @@ namespace fs = std::filesystem;
 
 // The real-image family's sizes, packed into side x side.
 PackRectList PackedImageSizes(std::uint32_t side) {
-    std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    RectList list;
-    RectListProblems problems;
-    if (!ParseRectList(text.str(), list, problems)) {
-        std::fprintf(stderr, "picture_bench: cannot read %s\n", MORVANE_IMAGE_SIZES);
-        std::exit(1);
-    }
-    PackRects(list.rects, side);
-    return list.rects;
+    PackRectList rects = BenchImageSizes("picture_bench");
+    PackRects(rects, side);
+    return rects;
 }
 
 std::string Scratch(const std::string& name) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "RectListText.h"
+#include "BenchLists.h"
 #include "GenerationSequence.h"
 #include "SheetPacking.h"
 #include "SizeSearch.h"
@@ -27,25 +27,13 @@ using namespace morvane;
 
 namespace {
 
-std::uint32_t Uniform(std::uint32_t low, std::uint32_t high, std::mt19937& random) {
-    return low + static_cast<std::uint32_t>(random() % (std::uint64_t{high} - low + 1));
-}
-
 // The sizes of bench/image-sizes.txt, one per image, repeated up to `count`
 // (0: as they are).
 PackRectList ImageSizes(std::size_t count) {
-    std::ifstream in(MORVANE_IMAGE_SIZES, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    RectList list;
-    RectListProblems problems;
-    if (!in || !text || !ParseRectList(text.str(), list, problems) || list.rects.empty()) {
-        std::fprintf(stderr, "sheet_packing_bench: cannot read %s\n", MORVANE_IMAGE_SIZES);
-        std::exit(1);
-    }
+    const PackRectList rects = BenchImageSizes("sheet_packing_bench");
     PackRectList sizes;
-    for (std::size_t i = 0; i < (count == 0 ? list.rects.size() : count); ++i) {
-        sizes.push_back(list.rects[i % list.rects.size()]);
+    for (std::size_t i = 0; i < (count == 0 ? rects.size() : count); ++i) {
+        sizes.push_back(rects[i % rects.size()]);
     }
     return sizes;
 }
