@@ -61,6 +61,24 @@ std::vector<std::size_t> ListLayout::Misfits() const {
     return misfits;
 }
 
+ListJob ListJobOf(const LayoutJob& options, std::size_t step) {
+    ListJob job;
+    job.shape = options.sheetWidth
+                    ? SheetShape{*options.sheetWidth, options.sheetHeight, options.padding}
+                    : SheetShape{options.side, options.side, options.padding};
+    job.shape.edge = options.edge;
+    job.shape.extrude = options.extrude;
+    job.shape.rotate = options.rotate;
+    job.autoSize = options.autoSize;
+    job.limits = SizeLimits{options.maxWidth, options.maxHeight, options.powersOfTwo};
+    job.square = !options.sheetWidth;
+    job.autoSide = options.autoSide;
+    job.maxSheets = options.maxSheets;
+    job.step = step;
+    job.leaves = options.leaves;
+    return job;
+}
+
 ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
                           const std::function<void(const std::string&)>& progress) {
     ListLayout layout;

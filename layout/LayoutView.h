@@ -60,6 +60,10 @@ struct ListJob {
     bool leaves = false;
 };
 
+// How `options` pack a list of one's own, its first `step` rectangles
+// tried: the tool's and the page's list jobs alike.
+ListJob ListJobOf(const LayoutJob& options, std::size_t step);
+
 // A list packed: its sheets, each rectangle of the list on exactly one of
 // them; the misfits that found none stand in the last sheet, marked
 // unplaced.

@@ -4,14 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <limits>
-#include <map>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 #include "FileIdentity.h"
@@ -128,16 +125,7 @@ bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& i
             images.push_back(std::move(image));
         }
     }
-    std::map<std::string, const ImageFile*> byName;
-    for (const ImageFile& image : images) {
-        const auto [first, fresh] = byName.emplace(image.name, &image);
-        if (!fresh) {
-            problem = "\"" + image.name + "\" is both " + Quoted(first->second->path) + " and " +
-                      Quoted(image.path);
-            return false;
-        }
-    }
-    return true;
+    return ImageNamesDiffer(images, problem);
 }
 
 bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem) {
@@ -163,52 +151,15 @@ bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
 
 bool ReadImagePixels(std::vector<ImageFile>& images, bool trim, bool alias,
                      std::string& problem, std::size_t (*hashOf)(std::string_view)) {
-    // The kept pixels' hash and size, and the images that first had them.
-    std::map<std::tuple<std::size_t, std::uint32_t, std::uint32_t>, std::vector<std::size_t>>
-        firsts;
-    const auto keptPixels = [&](ImageFile& file, RgbaImage& pixels) {
-        std::string why;
-        if (!ReadImage(file.path, pixels, why)) {
-            problem = "cannot read " + Quoted(file.path) + ": " + why;
+    const ImageSource fromFile = [&images](std::size_t i, RgbaImage& pixels,
+                                           std::string& why) {
+        if (!ReadImage(images[i].path, pixels, why)) {
+            why = "cannot read " + Quoted(images[i].path) + ": " + why;
             return false;
-        }
-        file.width = pixels.width;
-        file.height = pixels.height;
-        if (trim) {
-            file.kept = TrimmedArea(pixels);
-        }
-        if (file.kept != PackRect{pixels.width, pixels.height, 0, 0}) {
-            pixels = CropImage(pixels, file.kept);
         }
         return true;
     };
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        RgbaImage pixels;
-        if (!keptPixels(images[i], pixels)) {
-            return false;
-        }
-        if (!alias) {
-            continue;
-        }
-        const std::string_view bytes(reinterpret_cast<const char*>(pixels.pixels.data()),
-                                     pixels.pixels.size());
-        std::vector<std::size_t>& same =
-            firsts[{hashOf ? hashOf(bytes) : std::hash<std::string_view>{}(bytes), pixels.width, pixels.height}];
-        for (const std::size_t first : same) {
-            RgbaImage earlier;
-            if (!keptPixels(images[first], earlier)) {
-                return false;
-            }
-            if (earlier.pixels == pixels.pixels) {
-                images[i].copyOf = first;
-                break;
-            }
-        }
-        if (!images[i].copyOf) {
-            same.push_back(i);
-        }
-    }
-    return true;
+    return KeepImagePixels(images, trim, alias, fromFile, problem, hashOf);
 }
 
 }  // namespace morvane

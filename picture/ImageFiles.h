@@ -7,26 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ImageFile.h"
 #include "ImageMemory.h"
 #include "ImageNames.h"
 
 namespace morvane {
-
-// One image to pack: its name in the atlas, the file it is read from, its
-// size in pixels and the part of it that is packed, inside it (the whole
-// image unless it is trimmed).
-struct ImageFile {
-    std::string name;
-    std::string path;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    PackRect kept{0, 0, 0, 0};
-    // With aliases: the earlier image whose kept pixels are these, byte for
-    // byte, and whose place this one shares.
-    std::optional<std::size_t> copyOf = std::nullopt;
-
-    bool Trimmed() const { return kept != PackRect{width, height, 0, 0}; }
-};
 
 // A file that a folder holds and that a search left out: it is the output
 // named `output`, under another name or its own.
@@ -64,15 +49,9 @@ bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
 // "cannot read 'PATH': WHY" as ReadImage does.
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);
 
-// Decodes every image that ReadImageSizes has read, one at a time: with
-// `trim`, keeps its TrimmedArea only; with `alias`, makes each image whose
-// kept pixels are those of an earlier one, byte for byte, a copy of the
-// first of them (`copyOf`). Pixels are hashed, and an image whose hash and
-// size an earlier one had is compared byte for byte with it, decoded again,
-// so that a collision makes no copy. Returns false at the first image that
-// cannot be decoded, `problem` saying why as ReadImage does. Memory is two
-// images' at most. `hashOf`, when given, replaces std::hash, so that a
-// test can make every image collide. May throw std::bad_alloc.
+// KeepImagePixels over the files that ReadImageSizes has read, each
+// decoded from its path, `problem` then saying "cannot read 'PATH': WHY"
+// as ReadImage does.
 bool ReadImagePixels(std::vector<ImageFile>& images, bool trim, bool alias,
                      std::string& problem, std::size_t (*hashOf)(std::string_view) = nullptr);
 

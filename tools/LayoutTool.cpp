@@ -169,20 +169,7 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
                                     static_cast<std::uint32_t>(list.size()), " (the list's length)");
     }
     const std::size_t step = listOptions.step.value_or(static_cast<std::uint32_t>(list.size()));
-    ListJob job;
-    job.shape = options.sheetWidth
-                    ? SheetShape{*options.sheetWidth, options.sheetHeight, options.padding}
-                    : SheetShape{options.side, options.side, options.padding};
-    job.shape.edge = options.edge;
-    job.shape.extrude = options.extrude;
-    job.shape.rotate = options.rotate;
-    job.autoSize = options.autoSize;
-    job.limits = SizeLimits{options.maxWidth, options.maxHeight, options.powersOfTwo};
-    job.square = !options.sheetWidth;
-    job.autoSide = options.autoSide;
-    job.maxSheets = options.maxSheets;
-    job.step = step;
-    job.leaves = options.leaves;
+    const ListJob job = ListJobOf(options, step);
     // The search and the sheets come before any output: the line is
     // cleared before it, wherever that goes.
     ProgressLine progress(err, terminal.errIsTerminal, 0, terminal.now);

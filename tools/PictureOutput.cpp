@@ -40,24 +40,6 @@ RenderView PictureOf(const LayoutView& view, const LayoutJob& options) {
     return picture;
 }
 
-std::string SheetFileName(const std::string& file, std::size_t sheet) {
-    if (sheet <= 1) {
-        return file;
-    }
-#ifdef _WIN32
-    const std::size_t slash = file.find_last_of("/\\");
-#else
-    const std::size_t slash = file.find_last_of('/');
-#endif
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = file.find_last_of('.');
-    const std::string suffix = "-" + std::to_string(sheet);
-    if (dot == std::string::npos || dot <= start) {
-        return file + suffix;
-    }
-    return file.substr(0, dot) + suffix + file.substr(dot);
-}
-
 std::vector<std::string> StaleSheets(const std::string& file, std::size_t sheets) {
     std::vector<std::string> stale;
     if (OutputFile::WrittenStraight(file)) {

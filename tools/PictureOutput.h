@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AtlasImages.h"
 #include "LayoutJob.h"
 #include "LayoutView.h"
 #include "OutputSet.h"
@@ -18,11 +19,6 @@ namespace morvane {
 // What the renderer paints of `view`: its sheet, its tries up to the step,
 // its leaves when it has them, and the job's borders.
 RenderView PictureOf(const LayoutView& view, const LayoutJob& job);
-
-// The picture of sheet `sheet` (from 1): FILE itself for the first, then
-// FILE with "-2", "-3"... before its extension (the last dot of its last
-// part, unless that starts it), or after it when it has none.
-std::string SheetFileName(const std::string& file, std::size_t sheet);
 
 // The sheets past the last of `sheets` that an earlier run with more
 // sheets left: stale, named as such once the run's own are in place, and
