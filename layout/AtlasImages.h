@@ -39,6 +39,8 @@ public:
 
     // The image that rectangle `rect` of the list is.
     std::size_t ImageOf(std::size_t rect) const { return packed_[rect]; }
+    // The images whose pixels are those of rectangle `rect`'s image.
+    const std::vector<std::size_t>& CopiesOf(std::size_t rect) const { return copies_[rect]; }
 
     // `sheet`'s images in their own order, not the packer's: for each, the
     // image and the sheet's row that holds its pixels; with `withCopies`,

@@ -108,12 +108,23 @@ constexpr Combination kCombinations[] = {
      "{0} does not go with {1}, whose rows are rectangles; --json lists the leaves"},
 };
 
+// The paths of --images-from are those of --images: every rule of --images
+// is its rule, told by the name the user gave.
+bool Gives(const GivenOptions& given, std::string_view option) {
+    return given.Has(option) || (option == "--images" && given.Has("--images-from"));
+}
+
+std::string_view ShownName(const GivenOptions& given, std::string_view option) {
+    return option == "--images" && !given.Has(option) ? "--images-from" : option;
+}
+
 // `message` with {0} and {1} replaced by the options they stand for.
-std::string Told(std::string_view message, const std::string_view (&all)[2]) {
+std::string Told(std::string_view message, const std::string_view (&all)[2],
+                 const GivenOptions& given) {
     std::string told;
     for (std::size_t i = 0; i < message.size(); ++i) {
         if (message[i] == '{' && i + 2 < message.size() && message[i + 2] == '}') {
-            told += all[message[i + 1] - '0'];
+            told += ShownName(given, all[message[i + 1] - '0']);
             i += 2;
         } else {
             told += message[i];
@@ -128,16 +139,16 @@ void CheckCombinations(const GivenOptions& given) {
     for (const Combination& rule : kCombinations) {
         bool refused = true;
         for (const std::string_view option : rule.all) {
-            refused = refused && (option.empty() || given.Has(option));
+            refused = refused && (option.empty() || Gives(given, option));
         }
         if (refused && !rule.value.empty()) {
             refused = given.Value(rule.all[0]) == rule.value;
         }
         for (const std::string_view rescue : rule.unless) {
-            refused = refused && (rescue.empty() || !given.Has(rescue));
+            refused = refused && (rescue.empty() || !Gives(given, rescue));
         }
         if (refused) {
-            throw BadInput{Told(rule.message, rule.all)};
+            throw BadInput{Told(rule.message, rule.all, given)};
         }
     }
 }
@@ -186,6 +197,7 @@ LayoutJob JobOf(const GivenOptions& given) {
     options.unfold = given.Has("--unfold");
     options.input = given.Value("--input");
     options.leaves = given.Has("--leaves");
+    options.imagesFrom = given.Value("--images-from");
     options.atlas = given.Value("--atlas");
     options.data = given.Value("--data");
     if (options.data && options.data == options.atlas) {
@@ -290,19 +302,11 @@ LayoutJob JobOf(const GivenOptions& given) {
 }
 
 LayoutJob MakeLayoutJob(const GivenOptions& given) {
-    if (!given.Has("--images-from") || given.Has("--help") || given.Has("--version")) {
-        return JobOf(given);
-    }
-    if (given.Has("--images")) {
+    if (given.Has("--images-from") && given.Has("--images") && !given.Has("--help") &&
+        !given.Has("--version")) {
         throw BadInput{"--images-from does not go with --images: it gives the paths"};
     }
-    // The paths come from a file: every rule of --images is its rule.
-    GivenOptions withImages = given;
-    withImages.Add("--images", "");
-    LayoutJob job = JobOf(withImages);
-    job.images.clear();
-    job.imagesFrom = given.Value("--images-from");
-    return job;
+    return JobOf(given);
 }
 
 }  // namespace morvane

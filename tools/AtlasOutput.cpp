@@ -46,12 +46,14 @@ bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, Rec
         err << "morvane-layout: skipped '" << ShownText{image.path} << "': it is the output '"
             << ShownText{image.output} << "'\n";
     }
+    const char* const option = options.imagesFrom ? "--images-from" : "--images";
     if (images.empty()) {
-        err << "morvane-layout: --images found no image in what it was given\n";
+        err << "morvane-layout: " << option << " found no image in what it was given\n";
         return false;
     }
     if (images.size() > kMaxListRects) {
-        err << "morvane-layout: --images found " << images.size() << " images, more than the "
+        err << "morvane-layout: " << option << " found " << images.size()
+            << " images, more than the "
             << kMaxListRects << " a list may hold\n";
         return false;
     }
@@ -65,15 +67,24 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
     const std::vector<std::size_t> misfits = layout.Misfits();
     if (!misfits.empty()) {
         const LayoutView& last = layout.sheets.back();
-        err << "morvane-layout: " << misfits.size() << " of " << images.size()
+        // Images are counted by their names: a misfit's copies found no
+        // place either.
+        std::vector<std::pair<std::size_t, std::size_t>> names;
+        for (const std::size_t j : misfits) {
+            names.emplace_back(placed.ImageOf(last.source[j]), j);
+            for (const std::size_t copy : placed.CopiesOf(last.source[j])) {
+                names.emplace_back(copy, j);
+            }
+        }
+        err << "morvane-layout: " << names.size() << " of " << images.size()
             << " images do not fit into " << last.shape.width << " x " << last.shape.height
             << "; nothing written (a larger --side, --side auto or --sheets places more):";
-        for (std::size_t i = 0; i < misfits.size() && i < kShownBadLines; ++i) {
-            const std::size_t j = misfits[i];
-            err << "\n  " << ShownText{images[placed.ImageOf(last.source[j])].name} << " ("
-                << last.sizes[j].width << "x" << last.sizes[j].height << ")";
+        for (std::size_t i = 0; i < names.size() && i < kShownBadLines; ++i) {
+            const auto [image, j] = names[i];
+            err << "\n  " << ShownText{images[image].name} << " (" << last.sizes[j].width << "x"
+                << last.sizes[j].height << ")";
         }
-        err << (misfits.size() > kShownBadLines ? "\n  ..." : "") << '\n';
+        err << (names.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;
     }
     // The descriptions are made whole before any sheet is written, so that

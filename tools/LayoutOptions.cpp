@@ -137,7 +137,7 @@ constexpr OptionRow kRows[] = {
 
 // The ways to run the tool, each as its usage lines after "morvane-layout ",
 // wrapped by hand where a group of options reads best.
-constexpr std::string_view kForms[][4] = {
+constexpr std::string_view kForms[][6] = {
     {"[--generations N] [--seed S] [--csv] [--step K] [--leaves]"},
     {"--png FILE|--svg FILE|--json [--generation N] [--seed S] [--step K]", "[--leaves]"},
     {"--gif FILE [--generations N] [--seed S] [--step K] [--leaves]"},
@@ -147,8 +147,11 @@ constexpr std::string_view kForms[][4] = {
      "[--sheets N|all] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
-     "[--edge E] [--trim] [--alias] [--names RULE] [--strip-extension]",
-     "[--atlas FILE.png [--json] [--data FILE [--format F]]]"},
+     "[--edge E] [--extrude X] [--rotate]",
+     "[--size auto [--pot] [--max-size WxH]] [--sheets N|all]",
+     "[--trim] [--alias] [--names RULE] [--strip-extension]",
+     "[--atlas FILE.png [--json] [--data FILE [--format F]]|--csv|--json|",
+     "--png FILE|--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images-from FILE [the options that go with --images]"},
     {"--help | --version"},
 };

@@ -333,11 +333,27 @@ TEST_F(LayoutImages, ImagesFromAFileOrStandardInputAreTheImagesOfItsLines) {
         RunLayout({"--images-from", "-", "--side", "16"}, a + "\n" + b);
     EXPECT_EQ(fromInput.exitCode, 0) << fromInput.err;
     EXPECT_EQ(fromInput.out, given.out);
-    // Its rules are those of --images.
-    const Result withSeed = RunLayout({"--images-from", PathOf("paths.txt"), "--seed", "2"});
-    EXPECT_EQ(withSeed.exitCode, 2);
-    EXPECT_EQ(withSeed.err.rfind("morvane-layout: --seed does not go with --images", 0), 0u)
-        << withSeed.err;
+    // Its rules are those of --images, told by the option given.
+    std::ofstream(PathOf("none.png.txt"), std::ios::binary) << "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } refused[] = {
+        {{"--seed", "2"}, "--seed does not go with --images-from"},
+        {{"--input", "-"}, "--images-from does not go with --input"},
+        {{"--gif", PathOf("a.gif")}, "--gif with --images-from needs --unfold: a list is one packing"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.said);
+        std::vector<std::string> args = {"--images-from", PathOf("paths.txt")};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const Result result = RunLayout(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "morvane-layout: " + r.said);
+    }
+    const Result noImage = RunLayout({"--images-from", PathOf("none.png.txt")});
+    EXPECT_EQ(noImage.exitCode, 2);
+    EXPECT_EQ(noImage.err, "morvane-layout: --images-from found no image in what it was given\n");
     const Result both = RunLayout({"--images-from", PathOf("paths.txt"), "--images", a});
     EXPECT_EQ(both.exitCode, 2);
     // A line longer than any line buffer is one path, whole.
@@ -558,10 +574,14 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     fs::create_directories(folder_ / "empty");
     const std::string x1 = (folder_ / "a" / "x.png").generic_string();
     const std::string x2 = (folder_ / "b" / "x.png").generic_string();
+    // Identical: with --alias, one rectangle of two images.
+    Source("twins/a.png", TestImageFormat::Png, 90, 90, 11);
+    Source("twins/b.png", TestImageFormat::Png, 90, 90, 11);
     struct Case {
         const char* name;
         std::vector<std::string> paths;
         std::string problem;
+        std::vector<std::string> options = {};
     };
     std::vector<Case> cases = {
         {"a name taken twice", {PathOf("a"), PathOf("b")},
@@ -578,6 +598,10 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
         {"a misfit", {PathOf("good"), PathOf("big")},
          "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, --side "
          "auto or --sheets places more):\n  huge.png (90x90)"},
+        {"a misfit and its copy, two images", {PathOf("good"), PathOf("twins")},
+         "2 of 3 images do not fit into 64 x 64; nothing written (a larger --side, --side "
+         "auto or --sheets places more):\n  a.png (90x90)\n  b.png (90x90)\n",
+         {"--alias"}},
     };
 #ifndef _WIN32
     // Names that only JSON's U+FFFD for bytes that are not UTF-8, or XML's
@@ -606,6 +630,7 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
         std::vector<std::string> args = {"--images"};
         args.insert(args.end(), c.paths.begin(), c.paths.end());
         args.insert(args.end(), {"--side", "64", "--atlas", PathOf("atlas.png"), "--json"});
+        args.insert(args.end(), c.options.begin(), c.options.end());
         const Result result = RunLayout(args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -53,6 +54,58 @@ TEST(LayoutOptionsTest, UsageHelpAndManPageNameEveryRowAndNoOther) {
     EXPECT_EQ(OptionsNamedIn(LayoutUsage()), rows);
     EXPECT_EQ(OptionsNamedIn(LayoutHelp()), rows);
     EXPECT_EQ(OptionsNamedIn(LayoutManPage("1.0"), true), rows);
+}
+
+// The usage's form that begins with `option`, all its lines.
+std::string FormOf(std::string_view option) {
+    const std::string usage = LayoutUsage();
+    const std::string start = "morvane-layout " + std::string(option) + ' ';
+    const std::size_t at = usage.find(start);
+    EXPECT_NE(at, std::string::npos) << option;
+    const std::size_t end = usage.find("morvane-layout ", at + start.size());
+    return usage.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Whether the combination rules take `options` together.
+bool Taken(std::initializer_list<std::string_view> options) {
+    GivenOptions given;
+    for (const std::string_view option : options) {
+        given.Add(option, "");
+    }
+    try {
+        CheckCombinations(given);
+    } catch (const BadInput&) {
+        return false;
+    }
+    return true;
+}
+
+// A list's form names every option that goes with that list only, and the
+// images' form every option of the list's that the rules take with images
+// as they take it with a list.
+TEST(LayoutOptionsTest, EachListsFormNamesTheOptionsThatGoWithIt) {
+    const std::set<std::string> input = OptionsNamedIn(FormOf("--input"));
+    const std::set<std::string> images = OptionsNamedIn(FormOf("--images"));
+    for (const OptionRow& row : LayoutOptionRows()) {
+        SCOPED_TRACE(std::string(row.name));
+        const std::string name(row.name);
+        if (Taken({row.name})) {
+            continue;
+        }
+        if (Taken({"--input", row.name})) {
+            EXPECT_EQ(input.count(name), 1u) << FormOf("--input");
+        }
+        if (Taken({"--images", row.name})) {
+            EXPECT_EQ(images.count(name), 1u) << FormOf("--images");
+        }
+    }
+    for (const std::string& option : input) {
+        SCOPED_TRACE(option);
+        if (option != "--input" &&
+            Taken({"--input", option}) == Taken({"--images", option})) {
+            EXPECT_EQ(images.count(option), 1u);
+        }
+    }
 }
 
 TEST(LayoutOptionsTest, EachExplainedRowHasItsEntryInTheHelpAndTheManPage) {
