@@ -81,8 +81,8 @@ AtlasImages::AtlasImages(const std::vector<ImageFile>& images) : images_(images)
     }
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> AtlasImages::InImageOrder(
-    const LayoutView& sheet, bool withCopies) const {
+std::vector<std::pair<std::size_t, std::size_t>> AtlasImages::InImageOrder(const LayoutView& sheet,
+                                                                           bool withCopies) const {
     std::vector<std::pair<std::size_t, std::size_t>> order;
     for (std::size_t j = 0; j < sheet.rects.size(); ++j) {
         order.emplace_back(packed_[sheet.source[j]], j);

@@ -50,8 +50,8 @@ bool KeepImagePixels(std::vector<ImageFile>& images, bool trim, bool alias,
             const std::string_view bytes(reinterpret_cast<const char*>(pixels.pixels.data()),
                                          pixels.pixels.size());
             std::vector<std::size_t>& same =
-                firsts[{hashOf ? hashOf(bytes) : std::hash<std::string_view>{}(bytes),
-                        pixels.width, pixels.height}];
+                firsts[{hashOf ? hashOf(bytes) : std::hash<std::string_view>{}(bytes), pixels.width,
+                        pixels.height}];
             for (const std::size_t first : same) {
                 RgbaImage earlier;
                 if (!keptPixels(first, earlier)) {

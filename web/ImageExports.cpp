@@ -1,6 +1,7 @@
 // The exports of the images and their atlas: the visitor's image files,
-// decoded and packed as the tool's --images packs them, and the atlas of
-// the sheet shown, as the tool's --atlas, with its PNG file.
+// decoded, named and packed as the tool's --images packs them, and the
+// atlas of the sheet shown, as the tool's --atlas, with its PNG file and
+// its data as the tool's --data writes it.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -11,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "AtlasData.h"
+#include "AtlasImages.h"
 #include "AtlasRows.h"
+#include "ImageFile.h"
 #include "ImageMemory.h"
+#include "ImageNames.h"
 #include "PageState.h"
 #include "Packing.h"
 
@@ -21,11 +26,74 @@ using namespace morvane::web;
 
 namespace {
 
-// The visitor's images, decoded, in the order of the list made of them,
-// and their names; and the atlas of the sheet shown, RGBA.
-std::vector<RgbaImage> images;
-std::vector<std::string> imageNames;
+// An image as the page was given it: the folder it was found in (empty for
+// a file given alone), its path inside it, and its pixels.
+struct GivenImage {
+    std::string folder;
+    std::string inside;
+    RgbaImage pixels;
+};
+
+// The images given since they were last packed; the images packed, in the
+// order of the list made of them, and the kept pixels of each that is no
+// copy; and the atlas of the sheet shown, RGBA.
+std::vector<GivenImage> given;
+std::vector<ImageFile> images;
+std::vector<RgbaImage> keptPixels;
 std::vector<std::uint8_t> atlas;
+
+// The images given in the tool's order: a folder's (a run of images of one
+// folder) by their paths inside it, in byte order.
+std::vector<std::size_t> InToolOrder() {
+    std::vector<std::size_t> order(given.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        while (end < order.size() && !given[start].folder.empty() &&
+               given[end].folder == given[start].folder) {
+            ++end;
+        }
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                         order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::size_t a, std::size_t b) {
+                             return given[a].inside < given[b].inside;
+                         });
+        start = end;
+    }
+    return order;
+}
+
+// The images packed, named as the job names them, each checked as the
+// tool checks them and trimmed and aliased as it asks; false with
+// `problem` saying why.
+bool MakeImages(std::string& problem) {
+    const std::vector<std::size_t> order = InToolOrder();
+    images.clear();
+    keptPixels.assign(order.size(), RgbaImage{});
+    for (const std::size_t i : order) {
+        const GivenImage& image = given[i];
+        ImageFile file;
+        file.name = ImageName(image.folder, image.inside, options.naming);
+        file.path = image.folder.empty() ? image.inside : image.folder + "/" + image.inside;
+        file.width = image.pixels.width;
+        file.height = image.pixels.height;
+        file.kept = PackRect{file.width, file.height, 0, 0};
+        images.push_back(std::move(file));
+    }
+    if (!ImageNamesDiffer(images, problem) || !ImageKeysDiffer(images, problem)) {
+        return false;
+    }
+    const ImageSource source = [&order](std::size_t i, RgbaImage& pixels, std::string&) {
+        pixels = given[order[i]].pixels;
+        return true;
+    };
+    return KeepImagePixels(images, options.trim, options.alias, source, problem, nullptr,
+                           [](std::size_t i, RgbaImage&& pixels) {
+                               keptPixels[i] = std::move(pixels);
+                           });
+}
 
 }  // namespace
 
@@ -39,27 +107,31 @@ EMSCRIPTEN_KEEPALIVE int MorvaneIsImageName() {
 
 // Forgets the images.
 EMSCRIPTEN_KEEPALIVE void MorvaneClearImages() {
+    given.clear();
     images.clear();
-    imageNames.clear();
+    keptPixels.clear();
     atlas.clear();
+    listOfImages = false;
 }
 
-// Reads the image file that follows its name, `nameLength` bytes, in the
-// text buffer, and keeps it as the next of the images, under that name. 1
-// on success; 0 with MorvaneProblem saying why ("too large", ...).
-EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t nameLength) {
+// Reads the image file that follows the folder it was found in
+// (`folderLength` bytes, none for a file given alone) and its path inside
+// it (`insideLength` bytes) in the text buffer, and keeps it as the next
+// of the images. 1 on success; 0 with MorvaneProblem saying why ("too
+// large", ...).
+EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t folderLength, std::uint32_t insideLength) {
     problem.clear();
     try {
-        std::string name = text.substr(0, std::min<std::size_t>(nameLength, text.size()));
-        text.erase(0, name.size());
-        RgbaImage image;
+        GivenImage image;
+        image.folder = text.substr(0, std::min<std::size_t>(folderLength, text.size()));
+        image.inside = text.substr(image.folder.size(), insideLength);
+        text.erase(0, image.folder.size() + image.inside.size());
         std::string why;
-        if (!DecodeImage(std::move(text), image, why)) {
+        if (!DecodeImage(std::move(text), image.pixels, why)) {
             problem = "0\t" + why;
             return 0;
         }
-        images.push_back(std::move(image));
-        imageNames.push_back(std::move(name));
+        given.push_back(std::move(image));
     } catch (const std::bad_alloc&) {
         problem = "0\tout of memory";
         return 0;
@@ -67,45 +139,35 @@ EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t nameLength) {
     return 1;
 }
 
-// Packs the images kept, as MorvaneSetJob said, as the tool's --images
-// lists them: one rectangle per image, its size the image's, its line its
-// place among them, named as the image. 1 when it is now the view; 0 when
-// it was refused (no image, too many, a name given twice), with
-// MorvaneProblem saying why and the view unchanged.
+// Packs the images given, as MorvaneSetJob said, as the tool's --images
+// lists them: in its order, named by its rule, trimmed and aliased as it
+// does, one rectangle for each image that is no copy. 1 when it is now the
+// view; 0 when it was refused (no image, too many, a name given twice), with
+// MorvaneProblem saying why, in the tool's words, and the view unchanged.
 EMSCRIPTEN_KEEPALIVE int MorvanePackImages() {
     problem.clear();
     problemTotal = 1;
     try {
-        if (images.empty()) {
+        if (given.empty()) {
             problem = "0\tno image to pack";
             return 0;
         }
-        if (images.size() > kMaxListRects) {
-            problem = "0\t" + std::to_string(images.size()) + " images, more than the " +
+        if (given.size() > kMaxListRects) {
+            problem = "0\t" + std::to_string(given.size()) + " images, more than the " +
                       std::to_string(kMaxListRects) + " a list may hold";
             return 0;
         }
-        std::vector<std::uint32_t> byName(images.size());
-        for (std::uint32_t i = 0; i < byName.size(); ++i) {
-            byName[i] = i;
-        }
-        std::sort(byName.begin(), byName.end(),
-                  [](std::uint32_t a, std::uint32_t b) { return imageNames[a] < imageNames[b]; });
-        for (std::size_t i = 1; i < byName.size(); ++i) {
-            if (imageNames[byName[i]] == imageNames[byName[i - 1]]) {
-                problem = "0\t\"" + imageNames[byName[i]] + "\" is given twice";
-                return 0;
-            }
-        }
-        RectList list;
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            list.rects.push_back({images[i].width, images[i].height, 0, 0});
-            list.entryOf.push_back(static_cast<std::uint32_t>(i));
-            list.entries.push_back({i + 1, imageNames[i]});
-        }
-        if (!ShowList(std::move(list))) {
+        std::string why;
+        if (!MakeImages(why)) {
+            problem = "0\t" + why;
             return 0;
         }
+        if (!ShowList(ListOfImages(images))) {
+            return 0;
+        }
+        listOfImages = true;
+        // Their kept pixels are all the atlas needs.
+        given.clear();
     } catch (const std::bad_alloc&) {
         problem = "0\tout of memory";
         return 0;
@@ -115,34 +177,32 @@ EMSCRIPTEN_KEEPALIVE int MorvanePackImages() {
 }
 
 // The atlas of the sheet shown, width x height RGBA pixels from the top:
-// each placed image's own pixels at its place, fully transparent where
+// each placed image's kept pixels at its place, fully transparent where
 // none lies, as the tool's --atlas. Null when the list shown is not the
-// images' (another length, or a size that is not its image's), or when
-// memory ran out.
+// images', or when memory ran out.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
-    if (!showingList || images.empty() || images.size() != ownList.rects.size()) {
+    if (!showingList || !listOfImages) {
         return nullptr;
     }
     const LayoutView& sheet = Sheet();
-    const std::size_t width = sheet.shape.width;
-    const std::size_t height = sheet.shape.height;
     try {
-        atlas.assign(width * height * 4, 0);
+        atlas.assign(std::size_t{sheet.shape.width} * sheet.shape.height * 4, 0);
+        const AtlasImages placed(images);
+        for (std::size_t j = 0; j < sheet.step; ++j) {
+            const RgbaImage& image = keptPixels[placed.ImageOf(sheet.source[j])];
+            const PackRect place = AtlasImages::PlaceOf(sheet, j);
+            if (image.width != place.width || image.height != place.height) {
+                return nullptr;
+            }
+            if (!IsUnplaced(sheet.rects[j])) {
+                // The whole sheet is one band.
+                CopyPieceRows(image.pixels.data(), place, sheet.shape.width, sheet.shape.height,
+                              0, sheet.shape.height, atlas.data());
+            }
+        }
     } catch (const std::bad_alloc&) {
+        atlas.clear();
         return nullptr;
-    }
-    for (std::size_t i = 0; i < sheet.step; ++i) {
-        const RgbaImage& image = images[sheet.source[i]];
-        const PackRect& rect = sheet.rects[i];
-        if (image.width != sheet.sizes[i].width || image.height != sheet.sizes[i].height) {
-            return nullptr;
-        }
-        if (!IsUnplaced(rect)) {
-            // The whole sheet is one band.
-            const PackRect place{image.width, image.height, rect.x, rect.y};
-            CopyPieceRows(image.pixels.data(), place, sheet.shape.width, sheet.shape.height, 0,
-                          sheet.shape.height, atlas.data());
-        }
     }
     return atlas.data();
 }
@@ -153,6 +213,51 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasPng() {
     if (atlas.empty() || !EncodePng(atlas.data(), Sheet().shape.width, Sheet().shape.height,
                                     text)) {
         return 0;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
+// The data file of the images' atlas that describes the sheet shown (or,
+// in a format of one file for every sheet, that file), as the tool's
+// `--atlas morvane-atlas.png --data FILE` writes it, FILE named as
+// MorvaneAtlasDataName names it: in the text buffer, its length; 0 when
+// there is none, with MorvaneProblem saying why when images did not fit;
+// kItemsOutOfMemory when memory ran out.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasData() {
+    problem.clear();
+    if (!showingList || !listOfImages) {
+        return 0;
+    }
+    try {
+        const std::vector<std::size_t> misfits = layout.Misfits();
+        if (!misfits.empty()) {
+            const LayoutView& last = layout.sheets.back();
+            problem = "0\t" + std::to_string(misfits.size()) + " of " +
+                      std::to_string(images.size()) + " images do not fit into " +
+                      std::to_string(last.shape.width) + " x " +
+                      std::to_string(last.shape.height) + ", and the tool writes no atlas then";
+            return 0;
+        }
+        const std::string name = AtlasDataName(options);
+        std::vector<std::string> texts = AtlasDataTexts(
+            options.format, AtlasImages(images).Describe(layout, kAtlasName, name),
+            MORVANE_VERSION);
+        text = std::move(texts[OneFileASheet(options.format) ? sheetShown : 0]);
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
+// What MorvaneAtlasData's file is called, in the text buffer; its length,
+// or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasDataName() {
+    try {
+        text = OneFileASheet(options.format)
+                   ? SheetFileName(AtlasDataName(options), sheetShown + 1)
+                   : AtlasDataName(options);
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
     }
     return static_cast<std::uint32_t>(text.size());
 }

@@ -37,25 +37,26 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneGeneration() {
     return sequence.Generation();
 }
 
-// How the next lists are packed, as the layout tool's options say: into a
-// width x height sheet (`square`: --side, else --sheet), or the smallest
-// square (`autoSide`), with `padding`, onto at most `sheets` sheets (0:
-// all). 1 when the page can show it; 0 with MorvaneProblem saying why.
-EMSCRIPTEN_KEEPALIVE int MorvaneSetJob(std::uint32_t width, std::uint32_t height, int square,
-                                       int autoSide, std::uint32_t padding,
-                                       std::uint32_t sheets) {
+// How the next lists are packed (or with `images`, the next images): as
+// the layout tool's options in the text buffer say, read as ReadPageJob
+// reads them. 1 when the page can show it; 0 with MorvaneProblem saying
+// why.
+EMSCRIPTEN_KEEPALIVE int MorvaneSetJob(int images) {
     problem.clear();
     problemTotal = 1;
-    if (!autoSide && (width < 1 || width > kMaxPageSide || height < 1 ||
-                      height > kMaxPageSide)) {
-        problem = "0\tthe sheet's sides must be from 1 to " + std::to_string(kMaxPageSide);
+    try {
+        LayoutJob made;
+        std::string why;
+        if (!ReadPageJob(text, images != 0, made, why)) {
+            problem = "0\t" + why;
+            return 0;
+        }
+        options = std::move(made);
+        job = ListJobOf(options, SIZE_MAX);
+    } catch (const std::bad_alloc&) {
+        problem = "0\tout of memory";
         return 0;
     }
-    job = ListJob{};
-    job.shape = SheetShape{width, height, padding};
-    job.square = square != 0;
-    job.autoSide = autoSide != 0;
-    job.maxSheets = sheets;
     problemTotal = 0;
     return 1;
 }
@@ -92,6 +93,7 @@ EMSCRIPTEN_KEEPALIVE int MorvaneLoadList(char separator) {
 // An empty width x height sheet: the view of a list that was refused. 0
 // when memory ran out.
 EMSCRIPTEN_KEEPALIVE int MorvaneClearList(std::uint32_t width, std::uint32_t height) {
+    options = LayoutJob{};
     job = ListJob{};
     job.shape = SheetShape{std::clamp<std::uint32_t>(width, 1, kMaxPageSide),
                            std::clamp<std::uint32_t>(height, 1, kMaxPageSide), 0};

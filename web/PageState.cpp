@@ -4,9 +4,13 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "AtlasData.h"
 #include "Packing.h"
 
 namespace morvane::web {
@@ -14,10 +18,12 @@ namespace morvane::web {
 GenerationSequence sequence;
 bool showingList = false;
 RectList ownList;
+LayoutJob options;
 ListJob job;
 ListLayout layout;
 std::size_t sheetShown = 0;
 std::vector<std::uint32_t> placementSteps;
+bool listOfImages = false;
 
 std::vector<std::uint32_t> misfits;
 bool misfitsFound = false;
@@ -30,9 +36,118 @@ const LayoutView& Sheet() {
     return layout.sheets[sheetShown];
 }
 
+namespace {
+
+// The tool's list options by the names an address gives them, and whether
+// each is a switch or goes with images alone.
+struct PageOption {
+    std::string_view name;
+    bool isSwitch = false;
+    bool imagesOnly = false;
+};
+
+constexpr PageOption kPageOptions[] = {
+    {"--side"},           {"--sheet"},
+    {"--padding"},        {"--sheets"},
+    {"--edge"},           {"--extrude"},
+    {"--rotate", true},   {"--size"},
+    {"--pot", true},      {"--max-size"},
+    {"--trim", true, true}, {"--alias", true, true},
+    {"--names", false, true}, {"--strip-extension", true, true},
+    {"--format", false, true},
+};
+
+// The tool's message as the page tells it: without its options' dashes.
+std::string WithoutDashes(const std::string& message) {
+    std::string told;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message.compare(i, 2, "--") == 0) {
+            ++i;
+        } else {
+            told += message[i];
+        }
+    }
+    return told;
+}
+
+}  // namespace
+
+std::string AtlasDataName(const LayoutJob& made) {
+    return made.format == AtlasFormat::Starling ? "morvane-atlas.xml" : "morvane-atlas.json";
+}
+
+bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::string& problem) {
+    GivenOptions options;
+    try {
+        if (images) {
+            options.Add("--images", "the images chosen");
+            options.Add("--atlas", kAtlasName);
+        } else {
+            options.Add("--input", "-");
+        }
+        std::optional<std::string> format;
+        for (std::size_t at = 0; at < given.size();) {
+            const std::size_t nameEnd = given.find('\0', at);
+            const std::size_t valueEnd =
+                nameEnd == std::string_view::npos ? nameEnd : given.find('\0', nameEnd + 1);
+            if (valueEnd == std::string_view::npos) {
+                break;
+            }
+            const std::string_view name = given.substr(at, nameEnd - at);
+            const std::string_view value = given.substr(nameEnd + 1, valueEnd - nameEnd - 1);
+            at = valueEnd + 1;
+            for (const PageOption& option : kPageOptions) {
+                if (option.name.substr(2) != name || (option.imagesOnly && !images) ||
+                    (option.isSwitch && value != "1")) {
+                    continue;
+                }
+                options.Add(option.name, option.isSwitch ? std::string() : std::string(value));
+                if (option.name == "--format") {
+                    format = value;
+                }
+            }
+        }
+        if (images) {
+            // Named by its format, as a visitor would name it.
+            const std::optional<AtlasFormat> named = AtlasFormatNamed(format.value_or("hash"));
+            LayoutJob byFormat;
+            byFormat.format = named.value_or(AtlasFormat::Hash);
+            options.Add("--data", AtlasDataName(byFormat));
+        }
+        made = MakeLayoutJob(options);
+    } catch (const BadInput& refused) {
+        problem = WithoutDashes(refused.problem);
+        return false;
+    }
+    const std::uint32_t widest = made.sheetWidth ? std::max(*made.sheetWidth, made.sheetHeight)
+                                                 : made.side;
+    if (!made.autoSide && widest > kMaxPageSide) {
+        problem = "the sheet's sides must be from 1 to " + std::to_string(kMaxPageSide);
+        return false;
+    }
+    if (options.Has("--max-size")) {
+        if (made.maxWidth > kMaxPageSide || made.maxHeight > kMaxPageSide) {
+            problem = "max-size's sides must be from 1 to " + std::to_string(kMaxPageSide) +
+                      ", the largest the page shows";
+            return false;
+        }
+    } else {
+        made.maxWidth = std::min(made.maxWidth, kMaxPageSide);
+        made.maxHeight = std::min(made.maxHeight, kMaxPageSide);
+    }
+    return true;
+}
+
 bool ShowList(RectList&& list) {
     RectList kept = std::move(list);
     ListLayout packed = MakeListLayout(kept, kListName, job);
+    if (packed.size && packed.size->width == 0) {
+        problem = "0\tno sheet up to " + std::to_string(job.limits.maxWidth) + " x " +
+                  std::to_string(job.limits.maxHeight) +
+                  (job.limits.powersOfTwo ? " in powers of two" : "") +
+                  " places the whole list";
+        return false;
+    }
     if (packed.search && packed.search->side == 0) {
         problem = "0\tno square up to " + std::to_string(kLargestSide) +
                   " places the whole list (its lower bound is " +
@@ -51,6 +166,7 @@ bool ShowList(RectList&& list) {
     layout = std::move(packed);
     sheetShown = 0;
     showingList = true;
+    listOfImages = false;
     placementSteps.clear();
     misfits.clear();
     misfitsFound = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GenerationSequence.h"
+#include "LayoutJob.h"
 #include "LayoutView.h"
 #include "RectListText.h"
 
@@ -28,16 +29,24 @@ constexpr std::size_t kShownProblems = 20;
 // The name a list's JSON gives it: the file the page's list is saved as.
 constexpr const char* kListName = "morvane-list.txt";
 
+// The files the page's atlas downloads are, as the tool's --atlas and
+// --data would write them.
+constexpr const char* kAtlasName = "morvane-atlas.png";
+
 extern GenerationSequence sequence;
 extern bool showingList;
 extern RectList ownList;  // the visitor's list as written
-// How it is packed, and the packing: its sheets, one of them shown.
+// How it is packed, the options as the tool takes them and the list job
+// they make, and the packing: its sheets, one of them shown.
+extern LayoutJob options;
 extern ListJob job;
 extern ListLayout layout;
 extern std::size_t sheetShown;
 // Per placement of the whole packing shown, the rectangles tried when it is
 // made; filled when asked for.
 extern std::vector<std::uint32_t> placementSteps;
+// Whether the list shown is the images', which have an atlas.
+extern bool listOfImages;
 
 // The misfits of the list shown, in the order the last sheet tried them:
 // each one's place in the list. Found when first asked for.
@@ -51,6 +60,20 @@ extern std::string problem;
 extern std::uint32_t problemTotal;
 
 const LayoutView& Sheet();
+
+// The job that the list options in `given` ask for, read and checked by the
+// tool's own code: each option by the address's name for it (the tool's
+// without its dashes) and its value, ended by a zero byte; a switch given
+// when its value is "1". A list of one's own, or with `images` the images
+// with their atlas and its data, whose options only they take. Within the
+// page's limits: no side or largest size of more than kMaxPageSide, which
+// is the largest size when none is given. False, with `problem` saying why
+// as the tool says it without its options' dashes. May throw
+// std::bad_alloc.
+bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::string& problem);
+
+// The data file of the page's atlas as `made` describes it, by its format.
+std::string AtlasDataName(const LayoutJob& made);
 
 // Packs `list` as `job` says and shows its first sheet; false, with
 // `problem` saying why, when no square places it or a sheet is larger

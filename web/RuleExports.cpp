@@ -100,44 +100,15 @@ EMSCRIPTEN_KEEPALIVE int MorvaneReadSize(std::uint32_t most) {
                : 0;
 }
 
-// The first of the tool's combination rules that refuses the packing
-// options in the text buffer (each name, as the address gives it, and its
-// value ended by a zero byte; a list is given), told as the tool tells it
-// without its options' dashes, in the text buffer; its length, 0 when none
+// Why the tool would refuse the list options in the text buffer (as
+// MorvaneSetJob takes them, for images with `images`), told as
+// ReadPageJob tells it, in the text buffer; its length, 0 when nothing
 // refuses them, or kItemsOutOfMemory.
-EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListConflict() {
-    // The tool's names, which outlive the options given.
-    static constexpr std::string_view kPacking[] = {"--side", "--sheet", "--padding", "--sheets"};
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneJobProblem(int images) {
     try {
-        GivenOptions given;
-        given.Add("--input", "-");
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t nameEnd = text.find('\0', at);
-            const std::size_t valueEnd =
-                nameEnd == std::string::npos ? nameEnd : text.find('\0', nameEnd + 1);
-            if (valueEnd == std::string::npos) {
-                break;
-            }
-            const std::string_view name(text.data() + at, nameEnd - at);
-            for (const std::string_view option : kPacking) {
-                if (option.substr(2) == name) {
-                    given.Add(option, text.substr(nameEnd + 1, valueEnd - nameEnd - 1));
-                }
-            }
-            at = valueEnd + 1;
-        }
+        LayoutJob made;
         std::string told;
-        try {
-            CheckCombinations(given);
-        } catch (const BadInput& refused) {
-            for (std::size_t i = 0; i < refused.problem.size(); ++i) {
-                if (refused.problem.compare(i, 2, "--") == 0) {
-                    ++i;
-                } else {
-                    told += refused.problem[i];
-                }
-            }
-        }
+        ReadPageJob(text, images != 0, made, told);
         text = std::move(told);
     } catch (const std::bad_alloc&) {
         return kItemsOutOfMemory;

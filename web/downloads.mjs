@@ -1,5 +1,5 @@
-// The downloads: the picture, the list's JSON and the atlas, each the very
-// file the tool writes for the same view. The page's wiring hands them the
+// The downloads: the picture, the list's JSON, the atlas and its data,
+// each the very file the tool writes for the same view. The page's wiring hands them the
 // module and the view (startDownloads).
 import * as forms from "./forms.mjs";
 import * as calls from "./module.mjs";
@@ -14,6 +14,7 @@ export function startDownloads(given) {
   document.getElementById("download-picture").addEventListener("click", downloadPicture);
   document.getElementById("download-json").addEventListener("click", downloadJson);
   document.getElementById("download-atlas").addEventListener("click", downloadAtlas);
+  document.getElementById("download-data").addEventListener("click", downloadData);
 }
 
 // Hands `blob` to the browser as a file called `name`.
@@ -107,4 +108,22 @@ function downloadAtlas(event) {
   const at = morvane._MorvaneText();
   save(new Blob([morvane.HEAPU8.slice(at, at + length)], { type: "image/png" }),
        "morvane-atlas" + (page.view().sheet > 1 ? "-" + page.view().sheet : "") + ".png");
+}
+
+// The atlas's data in the format chosen, the very bytes of the tool's
+// --data for the same images and options: the file of the sheet shown, or
+// the one file of every sheet in a format that has one.
+function downloadData(event) {
+  event.preventDefault();
+  const data = calls.atlasData(page.morvane);
+  if (data === null) {
+    return;
+  }
+  if (data.problem !== undefined) {
+    forms.formProblem("The atlas data was not made: " + data.problem + ".");
+    return;
+  }
+  save(new Blob([data.bytes], { type: data.name.endsWith(".xml") ? "application/xml"
+                                                                 : "application/json" }),
+       data.name);
 }

@@ -14,6 +14,16 @@ const listSide = document.getElementById("list-side");
 const listSheet = document.getElementById("list-sheet");
 const listPadding = document.getElementById("list-padding");
 const listSheets = document.getElementById("list-sheets");
+// The further options' fields, by the address's names: switches (check
+// boxes), numbers and texts, and choices with the value of each left at
+// the tool's default.
+const switchFields = new Map([["rotate", "list-rotate"], ["pot", "list-pot"],
+                              ["trim", "list-trim"], ["alias", "list-alias"],
+                              ["strip-extension", "list-strip-extension"]]);
+const valueFields = new Map([["edge", "list-edge"], ["extrude", "list-extrude"],
+                             ["max-size", "list-max-size"]]);
+const choiceFields = new Map([["names", "list-names"], ["format", "list-format"]]);
+const listSize = document.getElementById("list-size");
 
 // What the forms need of the page: the module (`morvane`), and
 // `showPacked(part, job)`, which shows the list the module has just packed
@@ -43,6 +53,18 @@ export function showListJob(items, separator, job) {
   listSheet.value = job.square ? "" : job.width + "x" + job.height;
   listPadding.value = String(job.padding);
   listSheets.value = job.sheets === 0 ? "all" : String(job.sheets);
+  for (const [name, id] of switchFields) {
+    document.getElementById(id).checked = job.options.has(name);
+  }
+  for (const [name, id] of valueFields) {
+    document.getElementById(id).value = job.options.has(name) ? job.options.get(name)
+                                      : name === "extrude" ? "0" : "";
+  }
+  for (const [name, id] of choiceFields) {
+    const field = document.getElementById(id);
+    field.value = job.options.has(name) ? job.options.get(name) : field.options[0].value;
+  }
+  listSize.checked = job.options.has("size");
 }
 
 // The forms' message: a sentence, and under it a list of `items` if any.
@@ -122,24 +144,47 @@ export function storedList(key) {
   }
 }
 
-// The form's job, as the address would give it; null, with the form's
-// message saying why, when a value is bad.
-export function formJob() {
+// The form's job, as the address would give it, for a list or, with
+// `images`, for images; null, with the form's message saying why, when a
+// value is bad or the tool would refuse the options.
+export function formJob(images = false) {
   const given = new Map();
-  if (listSheet.value.trim() !== "") {
-    given.set("sheet", listSheet.value.trim());
-  } else {
-    given.set("side", listSide.value.trim());
+  const valueOf = (field) => field.value.trim();
+  if (valueOf(listSheet) !== "") {
+    given.set("sheet", valueOf(listSheet));
+  } else if (!listSize.checked) {
+    // Any size is found instead of a square's side.
+    given.set("side", valueOf(listSide));
   }
   // As the tool's options: what is left at its default is not given.
-  if (listPadding.value.trim() !== "" && listPadding.value.trim() !== "0") {
-    given.set("padding", listPadding.value.trim());
+  if (valueOf(listPadding) !== "" && valueOf(listPadding) !== "0") {
+    given.set("padding", valueOf(listPadding));
   }
-  if (listSheets.value.trim() !== "" && listSheets.value.trim() !== "1") {
-    given.set("sheets", listSheets.value.trim());
+  if (valueOf(listSheets) !== "" && valueOf(listSheets) !== "1") {
+    given.set("sheets", valueOf(listSheets));
+  }
+  for (const [name, id] of switchFields) {
+    if (document.getElementById(id).checked) {
+      given.set(name, "1");
+    }
+  }
+  if (listSize.checked) {
+    given.set("size", "auto");
+  }
+  for (const [name, id] of valueFields) {
+    const value = valueOf(document.getElementById(id));
+    if (value !== "" && !(name === "extrude" && value === "0")) {
+      given.set(name, value);
+    }
+  }
+  for (const [name, id] of choiceFields) {
+    const field = document.getElementById(id);
+    if (field.value !== field.options[0].value) {
+      given.set(name, field.value);
+    }
   }
   const problems = [];
-  const job = views.requestedJob(given, problems);
+  const job = views.requestedJob(given, problems, images);
   if (problems.length > 0) {
     // Each problem without what the address would do instead.
     formProblem("The list was not packed:",

@@ -5,13 +5,15 @@ import { formJob, formProblem, packedAddress, page, setListText } from "./forms.
 import * as views from "./view.mjs";
 
 export function startImages() {
-  document.getElementById("list-images").addEventListener("change", chooseImages);
+  for (const id of ["list-images", "list-folder"]) {
+    document.getElementById(id).addEventListener("change", chooseImages);
+  }
   document.addEventListener("dragover", function (event) { event.preventDefault(); });
   document.addEventListener("drop", dropImages);
 }
 
-// The files of a dropped folder, each with its path inside it, in the
-// order of their names.
+// The image files of a dropped folder (those the tool's --images takes
+// from a folder), each with its path inside it.
 async function folderFiles(entry, prefix, found) {
   const reader = entry.createReader();
   const entries = [];
@@ -27,29 +29,32 @@ async function folderFiles(entry, prefix, found) {
       await folderFiles(child, prefix + child.name + "/", found);
     } else if (calls.isImageName(page.morvane, child.name)) {
       const file = await new Promise((resolve, reject) => child.file(resolve, reject));
-      found.push({ name: prefix + child.name, file: file });
+      found.push({ inside: prefix + child.name, file: file });
     }
   }
   return found;
 }
 
-// Packs `images` ({name, file}) as the tool's --images packs them: the
-// module reads each (its size, and its pixels for the atlas) and makes the
-// list of their sizes and names itself. Every file it cannot read is named
-// once, with why.
+// Packs `images` ({folder, inside, file}: the folder each was found in, ""
+// for a file given alone, and its path inside it) as the tool's --images
+// packs them: the module reads each (its size, and its pixels for the
+// atlas), orders and names them by the tool's rules and makes the list of
+// their sizes and names itself. Every file it cannot read is named once,
+// with why.
 async function packImages(images) {
   formProblem("Reading " + views.grouped(images.length) + " images\u2026");
-  const job = formJob();
+  const job = formJob(true);
   if (job === null) {
     return;
   }
   const unread = [];
   page.morvane._MorvaneClearImages();
   for (const image of images) {
-    const why = calls.addImage(page.morvane, image.name,
+    const why = calls.addImage(page.morvane, image.folder, image.inside,
                                new Uint8Array(await image.file.arrayBuffer()));
     if (why !== null) {
-      unread.push({ line: 0, problem: image.name + ": " + why });
+      const path = image.folder === "" ? image.inside : image.folder + "/" + image.inside;
+      unread.push({ line: 0, problem: path + ": " + why });
     }
   }
   if (unread.length > 0) {
@@ -81,9 +86,22 @@ async function packImages(images) {
   page.showPacked(part, job);
 }
 
-function chooseImages() {
-  const picked = Array.from(document.getElementById("list-images").files);
-  packImages(picked.map((file) => ({ name: file.webkitRelativePath || file.name, file: file })));
+// Files chosen alone are named as given; a folder's (their paths inside
+// what was chosen start with its name) by their paths inside it, and only
+// those the tool takes from a folder.
+function chooseImages(event) {
+  const images = [];
+  for (const file of Array.from(event.target.files)) {
+    const path = file.webkitRelativePath || "";
+    const slash = path.indexOf("/");
+    if (slash < 0) {
+      images.push({ folder: "", inside: file.name, file: file });
+    } else if (calls.isImageName(page.morvane, path.slice(slash + 1))) {
+      images.push({ folder: path.slice(0, slash), inside: path.slice(slash + 1), file: file });
+    }
+  }
+  event.target.value = "";
+  packImages(images);
 }
 
 async function dropImages(event) {
@@ -96,14 +114,14 @@ async function dropImages(event) {
       folders.push(entry);
     } else if (item.kind === "file") {
       const file = item.getAsFile();
-      images.push({ name: file.name, file: file });
+      images.push({ folder: "", inside: file.name, file: file });
     }
   }
-  // A folder's images are named by their paths inside it, in name order.
+  // A folder's images, which the module orders by their paths inside it.
   for (const folder of folders) {
-    const found = await folderFiles(folder, "", []);
-    found.sort((a, b) => views.byteOrder(a.name, b.name));
-    images.push(...found);
+    for (const found of await folderFiles(folder, "", [])) {
+      images.push({ folder: folder.name, inside: found.inside, file: found.file });
+    }
   }
   packImages(images);
 }

@@ -30,6 +30,16 @@ function putText(morvane, text) {
   return putBytes(morvane, encoder.encode(text));
 }
 
+// The options `given` (a Map of names and values) in the text buffer, each
+// name and value ended by a zero byte.
+function putOptions(morvane, given) {
+  const parts = [];
+  for (const [name, value] of given) {
+    parts.push(encoder.encode(name), new Uint8Array(1), encoder.encode(value), new Uint8Array(1));
+  }
+  return putBytes(morvane, ...parts);
+}
+
 // What the module's calls that give a length give instead: unsigned, as
 // every length is read.
 export function outOfMemory(morvane) {
@@ -61,18 +71,14 @@ export function rules(morvane) {
       const value = morvane._MorvaneWholeNumber(least, most);
       return value < 0 ? null : value;
     },
-    // The first pair of list options in `given` (a Map of names and values)
-    // that do not go together, said as the tool says it; null when none.
-    listConflict(given) {
-      const parts = [];
-      for (const [name, value] of given) {
-        parts.push(encoder.encode(name), new Uint8Array(1), encoder.encode(value),
-                   new Uint8Array(1));
-      }
-      if (!putBytes(morvane, ...parts)) {
+    // Why the tool would refuse the list options in `given` (a Map of the
+    // address's names and values) for a list, or with `images` for images,
+    // said as the tool says it; null when nothing refuses them.
+    jobProblem(given, images = false) {
+      if (!putOptions(morvane, given)) {
         return null;
       }
-      const length = morvane._MorvaneListConflict() >>> 0;
+      const length = morvane._MorvaneJobProblem(images ? 1 : 0) >>> 0;
       return length === 0 || length === outOfMemory(morvane) ? null
            : moduleText(morvane, morvane._MorvaneText(), length);
     },
@@ -99,19 +105,28 @@ export function problems(morvane) {
 
 const kOutOfMemory = { problems: [{ line: 0, problem: "out of memory" }], total: 1 };
 
-function setJob(morvane, job) {
-  return morvane._MorvaneSetJob(job.width, job.height, job.square ? 1 : 0, job.autoSide ? 1 : 0,
-                                job.padding, job.sheets);
+// The module packs the next list, or with `images` the next images, as
+// `job` (view.mjs's requestedJob) says; null, or why it cannot (as
+// problems() gives it).
+function setJob(morvane, job, images) {
+  if (!putOptions(morvane, job.given)) {
+    return kOutOfMemory;
+  }
+  return morvane._MorvaneSetJob(images ? 1 : 0) ? null : problems(morvane);
 }
 
 // Packs `text`, a list whose items are parted by `separator`, as `job`
 // (view.mjs's requestedJob) says; null when it is now the view, or why not
 // (as problems() gives it).
 export function loadList(morvane, text, job, separator) {
+  const refused = setJob(morvane, job, false);
+  if (refused !== null) {
+    return refused;
+  }
   if (!putText(morvane, text)) {
     return kOutOfMemory;
   }
-  if (setJob(morvane, job) && morvane._MorvaneLoadList(separator.charCodeAt(0))) {
+  if (morvane._MorvaneLoadList(separator.charCodeAt(0))) {
     return null;
   }
   return problems(morvane);
@@ -152,20 +167,45 @@ export function isImageName(morvane, name) {
 }
 
 // Reads the image file `bytes` (a Uint8Array) as the next of the images,
-// named `name`; null, or why it was not read.
-export function addImage(morvane, name, bytes) {
-  const named = encoder.encode(name);
-  if (!putBytes(morvane, named, bytes)) {
+// found at `inside` in the folder `folder` ("" for a file given alone);
+// null, or why it was not read.
+export function addImage(morvane, folder, inside, bytes) {
+  const inFolder = encoder.encode(folder);
+  const path = encoder.encode(inside);
+  if (!putBytes(morvane, inFolder, path, bytes)) {
     return "out of memory";
   }
-  return morvane._MorvaneAddImage(named.length) ? null : problems(morvane).problems[0].problem;
+  return morvane._MorvaneAddImage(inFolder.length, path.length) ? null
+       : problems(morvane).problems[0].problem;
 }
 
 // Packs the images read as `job` says, as the tool's --images lists them;
 // null when they are now the view, or why not (as problems() gives it).
 export function packImages(morvane, job) {
-  if (setJob(morvane, job) && morvane._MorvanePackImages()) {
-    return null;
+  const refused = setJob(morvane, job, true);
+  if (refused !== null) {
+    return refused;
   }
-  return problems(morvane);
+  return morvane._MorvanePackImages() ? null : problems(morvane);
+}
+
+// The images' atlas data for the sheet shown, as the tool's --data writes
+// it: {name, bytes}; or {problem} when it is not made, null when there is
+// none (no images shown).
+export function atlasData(morvane) {
+  const length = morvane._MorvaneAtlasData() >>> 0;
+  if (length === outOfMemory(morvane)) {
+    return { problem: "out of memory" };
+  }
+  if (length === 0) {
+    const refused = problems(morvane).problems;
+    return refused.length > 0 ? { problem: refused[0].problem } : null;
+  }
+  const at = morvane._MorvaneText();
+  const bytes = morvane.HEAPU8.slice(at, at + length);
+  const nameLength = morvane._MorvaneAtlasDataName() >>> 0;
+  if (nameLength === outOfMemory(morvane)) {
+    return { problem: "out of memory" };
+  }
+  return { name: moduleText(morvane, morvane._MorvaneText(), nameLength), bytes: bytes };
 }

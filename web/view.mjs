@@ -158,26 +158,33 @@ export function requestedView(given, problems) {
   return asked;
 }
 
+// The tool's further list options, by the address's names for them: the
+// switches, then those with a value, in the order an address writes them.
+// Their values are the module's to read.
+export const kSwitchOptions = ["rotate", "pot", "trim", "alias", "strip-extension"];
+export const kValueOptions = ["edge", "extrude", "size", "max-size", "names", "format"];
+
 // How a list is to be packed, as the layout tool's --side S|auto, --sheet
 // WxH, --padding P and --sheets N|all say: `side`, `sheet`, `padding` and
-// `sheets`. Every value not to honour adds a problem, and the job goes on
-// without it; two options that do not go together, as the tool's rules
-// say, add a problem and mark the job `refused`: nothing is packed, as the
-// tool packs nothing.
-export function requestedJob(given, problems) {
+// `sheets`; and its further options (`options`, a Map of the kValueOptions
+// given and of the kSwitchOptions on, as "1"). Every value of the first four
+// not to honour adds a problem, and the job goes on without it; what the
+// tool refuses (a further option's value, or options that do not go
+// together) adds a problem, as the tool says it, and marks the job
+// `refused`: nothing is packed, as the tool packs nothing. `images`: the
+// job packs images, whose options only they take. `given`, the options as
+// the module takes them.
+export function requestedJob(given, problems, images = false) {
   const job = { width: kDefaultSide, height: kDefaultSide, square: true, autoSide: false,
-                padding: 0, sheets: 1, refused: false };
-  const conflict = rules.listConflict(given);
-  if (conflict !== null) {
-    problems.push(conflict + "; nothing packed.");
-    job.refused = true;
-  }
+                padding: 0, sheets: 1, refused: false, options: new Map(), given: new Map() };
   if (given.get("side") === "auto") {
     job.autoSide = true;
+    job.given.set("side", "auto");
   } else {
     const side = given.has("side") ? wholeNumber(given.get("side"), 1, kMaxSide) : null;
     if (side !== null) {
       job.width = job.height = side;
+      job.given.set("side", String(side));
     } else if (given.has("side")) {
       problems.push("side must be a whole number from 1 to " + kMaxSide + " or auto, not "
                     + quoted(given.get("side")) + "; packing into " + kDefaultSide + ".");
@@ -192,15 +199,18 @@ export function requestedJob(given, problems) {
       job.width = size.width;
       job.height = size.height;
       job.square = false;
+      job.given.set("sheet", size.width + "x" + size.height);
     }
   }
   const padding = numberParameter(given, "padding", 0, kMaxSide, "packing without.", problems);
   if (padding !== null) {
     job.padding = padding;
+    job.given.set("padding", String(padding));
   }
   if (given.has("sheets")) {
     if (given.get("sheets") === "all") {
       job.sheets = 0;
+      job.given.set("sheets", "all");
     } else {
       const sheets = wholeNumber(given.get("sheets"), 1, kMaxSheets);
       if (sheets === null) {
@@ -208,28 +218,52 @@ export function requestedJob(given, problems) {
                       + quoted(given.get("sheets")) + "; packing onto one.");
       } else {
         job.sheets = sheets;
+        job.given.set("sheets", String(sheets));
       }
     }
+  }
+  for (const name of kSwitchOptions) {
+    if (switchParameter(given, name, "packing without.", problems)) {
+      job.options.set(name, "1");
+    }
+  }
+  for (const name of kValueOptions) {
+    if (given.has(name)) {
+      job.options.set(name, given.get(name));
+    }
+  }
+  for (const [name, value] of job.options) {
+    job.given.set(name, value);
+  }
+  const refused = rules.jobProblem(job.given, images);
+  if (refused !== null) {
+    problems.push(refused + "; nothing packed.");
+    job.refused = true;
   }
   return job;
 }
 
 // The job's parameters as an address writes them: only what differs from
-// one 512 x 512 square.
+// one 512 x 512 square, and the side unless an automatic size is asked.
 export function jobParameters(job) {
   const values = new Map();
   if (job.autoSide) {
     values.set("side", "auto");
-  } else if (job.square) {
-    values.set("side", String(job.width));
-  } else {
+  } else if (!job.square) {
     values.set("sheet", job.width + "x" + job.height);
+  } else if (job.given.has("side") || !job.options.has("size")) {
+    values.set("side", String(job.width));
   }
   if (job.padding !== 0) {
     values.set("padding", String(job.padding));
   }
   if (job.sheets !== 1) {
     values.set("sheets", job.sheets === 0 ? "all" : String(job.sheets));
+  }
+  for (const name of [...kSwitchOptions, ...kValueOptions]) {
+    if (job.options.has(name)) {
+      values.set(name, job.options.get(name));
+    }
   }
   return values;
 }
@@ -344,20 +378,6 @@ export function misfitsText(misfits, most = kShownMisfits, total = misfits.lengt
     lines.push("and " + grouped(total - shown) + " more.");
   }
   return lines;
-}
-
-// `a` before `b` (-1), after (1) or neither (0), as their UTF-8 bytes sort,
-// the order in which the tool lists a folder: the order of their code
-// points, which UTF-16 units keep except around the surrogates.
-export function byteOrder(a, b) {
-  const first = Array.from(a, (c) => c.codePointAt(0));
-  const second = Array.from(b, (c) => c.codePointAt(0));
-  for (let i = 0; i < Math.min(first.length, second.length); ++i) {
-    if (first[i] !== second[i]) {
-      return first[i] < second[i] ? -1 : 1;
-    }
-  }
-  return Math.sign(first.length - second.length);
 }
 
 // The lines of `text` whose items are parted by `separator`, one a line

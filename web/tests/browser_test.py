@@ -706,7 +706,8 @@ class ImageTest(PageCase):
                     "                                                   bubbles: true }));", png)
         shown = wait_for(lambda page: page["formMessage"].startswith("The images were not"),
                          "the images were not refused", seconds=60)
-        self.assertEqual(self.form_items(), ['"a.png" is given twice.'], shown["formMessage"])
+        self.assertEqual(self.form_items(), ['"a.png" is both \'a.png\' and \'a.png\'.'],
+                         shown["formMessage"])
         self.assertEqual(shown["state"], "live")
 
     def test_each_file_not_read_is_named_once_with_why(self):
@@ -763,6 +764,149 @@ class ImageTest(PageCase):
         downloaded = subprocess.run([ARGS.convert, path, "-depth", "8", "rgba:-"], check=True,
                                     stdout=subprocess.PIPE, timeout=60).stdout
         self.assertTrue(downloaded == rgba, "the downloaded atlas differs from the tool's")
+
+
+def small_system_pngs(count, most=64):
+    """Real PNGs of the system's, none more than `most` a side, of distinct
+    file names."""
+    found, names = [], set()
+    for root, _, files in os.walk("/usr/share"):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if not name.endswith(".png") or name in names:
+                continue
+            try:
+                width, height = png_size(path)
+            except (OSError, ValueError):
+                continue
+            if width <= most and height <= most:
+                found.append(path)
+                names.add(name)
+            if len(found) == count:
+                return found
+    return found
+
+
+class AtlasDataTest(PageCase):
+    """The atlas data the page downloads, against the tool's --data for the
+    same folder of images and options."""
+
+    # Each case: the format, the form's fields (set by id) and the tool's
+    # options that mean the same.
+    CASES = [
+        ("hash", {"list-side": "auto", "list-trim": True},
+         ["--side", "auto", "--trim"]),
+        ("array", {"list-sheet": "96x96", "list-sheets": "all", "list-trim": True,
+                   "list-alias": True},
+         ["--sheet", "96x96", "--sheets", "all", "--trim", "--alias"]),
+        ("multiatlas", {"list-sheet": "96x96", "list-sheets": "all", "list-padding": "1"},
+         ["--sheet", "96x96", "--sheets", "all", "--padding", "1"]),
+        ("multipack", {"list-size": True, "list-max-size": "128x96", "list-sheets": "all",
+                       "list-padding": "1", "list-edge": "2", "list-trim": True,
+                       "list-names": "full"},
+         ["--size", "auto", "--max-size", "128x96", "--sheets", "all", "--padding", "1",
+          "--edge", "2", "--trim", "--names", "full"]),
+        ("starling", {"list-sheet": "80x80", "list-sheets": "all", "list-trim": True,
+                      "list-names": "base", "list-strip-extension": True, "list-pot": False},
+         ["--sheet", "80x80", "--sheets", "all", "--trim", "--names", "base",
+          "--strip-extension"]),
+    ]
+
+    def setUp(self):
+        # A folder of real images, some in a folder inside it, and a copy of
+        # one under another name, which --alias packs once.
+        self.root = tempfile.mkdtemp(prefix="atlas-data-", dir=WORK)
+        self.folder = os.path.join(self.root, "images")
+        sources = small_system_pngs(24)
+        self.assertGreaterEqual(len(sources), 12, "too few small PNG files under /usr/share")
+        for i, source in enumerate(sources):
+            inside = os.path.join("sub", os.path.basename(source)) if i % 3 == 0 \
+                else os.path.basename(source)
+            os.makedirs(os.path.dirname(os.path.join(self.folder, inside)), exist_ok=True)
+            shutil.copyfile(source, os.path.join(self.folder, inside))
+        shutil.copyfile(sources[1], os.path.join(self.folder, "the-copy.png"))
+
+    def set_form(self, fields, data_format):
+        BROWSER.run(
+            "const fields = arguments[0];"
+            "for (const field of document.querySelectorAll('#list-form input, #list-form select'))"
+            "{ if (field.type === 'checkbox') { field.checked = false; }"
+            "  else if (field.type !== 'file') { field.value = field.defaultValue; }"
+            "  if (field.tagName === 'SELECT') { field.selectedIndex = 0; } }"
+            "for (const [id, value] of Object.entries(fields)) {"
+            "  const field = document.getElementById(id);"
+            "  if (field.type === 'checkbox') { field.checked = value; }"
+            "  else { field.value = value; } }"
+            "document.getElementById('list-format').value = arguments[1];",
+            fields, data_format)
+
+    def test_data_download_is_the_tools_data_byte_for_byte(self):
+        for number, (data_format, fields, tool_args) in enumerate(self.CASES):
+            with self.subTest(format=data_format):
+                out = "out-%d" % number
+                extension = ".xml" if data_format == "starling" else ".json"
+                os.makedirs(os.path.join(self.root, out))
+                subprocess.run([ARGS.layout_tool, "--images", "images", "--atlas",
+                                os.path.join(out, "morvane-atlas.png"), "--data",
+                                os.path.join(out, "morvane-atlas" + extension),
+                                "--format", data_format] + tool_args,
+                               check=True, cwd=self.root, timeout=60)
+                written = sorted(name for name in os.listdir(os.path.join(self.root, out))
+                                 if name.endswith(extension))
+                load("", pixels=False)
+                self.set_form(fields, data_format)
+                BROWSER.driver.find_element("id", "list-folder").send_keys(self.folder)
+                shown = wait_for(lambda page: page["state"] == "fixed",
+                                 "the images were not packed", seconds=60)
+                self.assertEqual(shown["formMessage"], "")
+                # The address keeps the options, what is left at its default
+                # unwritten.
+                kept = [name[len("list-"):] + "=1" for name, value in fields.items()
+                        if value is True and name != "list-size"]
+                if data_format != "hash":
+                    kept.append("format=" + data_format)
+                for option in kept:
+                    self.assertIn("&" + option, shown["hash"])
+                sheets = int(BROWSER.run("return document.getElementById('sheet-shown').max;")
+                             or 1)
+                if data_format == "multiatlas":
+                    self.assertEqual(written, ["morvane-atlas.json"])
+                else:
+                    self.assertEqual(len(written), sheets)
+                if number > 0:
+                    self.assertGreater(sheets, 1, "the case is meant for several sheets")
+                for sheet in range(1, sheets + 1):
+                    BROWSER.run("const shown = document.getElementById('sheet-shown');"
+                                "shown.value = arguments[0];"
+                                "shown.dispatchEvent(new Event('change'));", str(sheet))
+                    saved, data = self.download("download-data")
+                    expected = written[0] if data_format == "multiatlas" else \
+                        "morvane-atlas%s%s" % ("" if sheet == 1 else "-%d" % sheet, extension)
+                    self.assertEqual(saved, expected)
+                    with open(os.path.join(self.root, out, expected), "rb") as f:
+                        tools = f.read()
+                    self.assertTrue(data == tools, "sheet %d: the page's %s differs from the "
+                                    "tool's:\n%s\n%s" % (sheet, saved, data[:400], tools[:400]))
+
+    def test_trimmed_atlas_is_the_tools_atlas(self):
+        atlas = os.path.join(self.root, "trimmed.png")
+        subprocess.run([ARGS.layout_tool, "--images", "images", "--side", "auto", "--trim",
+                        "--atlas", atlas], check=True, cwd=self.root, timeout=60)
+        load("", pixels=False)
+        self.set_form({"list-side": "auto", "list-trim": True}, "hash")
+        BROWSER.driver.find_element("id", "list-folder").send_keys(self.folder)
+        wait_for(lambda page: page["state"] == "fixed", "the images were not packed", seconds=60)
+        rgba = subprocess.run([ARGS.convert, atlas, "-depth", "8", "rgba:-"], check=True,
+                              stdout=subprocess.PIPE, timeout=60).stdout
+        shown = BROWSER.run(
+            "const atlas = document.getElementById('atlas');"
+            "const data = atlas.getContext('2d').getImageData(0, 0, atlas.width, atlas.height)"
+            ".data; let text = '';"
+            "for (let i = 0; i < data.length; ++i) { text += String.fromCharCode(data[i]); }"
+            "return [atlas.width * atlas.height * 4, btoa(text)];")
+        self.assertEqual(shown[0], len(rgba), "the atlas has another size than the tool's")
+        self.assertTrue(premultiplied(base64.b64decode(shown[1])) == premultiplied(rgba),
+                        "the trimmed atlas on the canvas differs from the tool's")
 
 
 class DownloadTest(PageCase):

@@ -9,11 +9,15 @@ import { builtModule } from "./built_module.mjs";
 
 const morvane = await builtModule();
 const rules = calls.rules(morvane);
-const square = (side) => ({ width: side, height: side, square: true, autoSide: false,
-                            padding: 0, sheets: 1 });
+// A job as view.mjs's requestedJob makes it: the options by the address's
+// names, as the module takes them.
+const square = (side, more = []) => ({ width: side, height: side, square: true, autoSide: false,
+                                      padding: 0, sheets: 1,
+                                      given: new Map([["side", String(side)], ...more]) });
 
-// A PNG of width x height grey pixels, as small as zlib makes it.
-function png(width, height) {
+// A PNG of width x height grey pixels, as small as zlib makes it; or, with
+// `alpha`, RGBA pixels whose alpha is alpha(x, y), all else 0x80.
+function png(width, height, alpha = null) {
   const chunk = (kind, data) => {
     const length = Buffer.alloc(4);
     length.writeUInt32BE(data.length);
@@ -24,10 +28,16 @@ function png(width, height) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8;  // 8 bits of grey a pixel
-  const rows = Buffer.alloc((width + 1) * height, 0x80);
+  header[8] = 8;  // 8 bits of grey, or of each of RGBA, a pixel
+  header[9] = alpha === null ? 0 : 6;
+  const channels = alpha === null ? 1 : 4;
+  const stride = width * channels + 1;
+  const rows = Buffer.alloc(stride * height, 0x80);
   for (let y = 0; y < height; ++y) {
-    rows[y * (width + 1)] = 0;  // no filter
+    rows[y * stride] = 0;  // no filter
+    for (let x = 0; alpha !== null && x < width; ++x) {
+      rows[y * stride + 1 + x * 4 + 3] = alpha(x, y);
+    }
   }
   return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]),
                                        chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(rows)),
@@ -72,9 +82,9 @@ test("the misfits come with their names whatever they hold, the first few", () =
 
 test("images are listed by their sizes and names, as the tool's --images lists them", () => {
   morvane._MorvaneClearImages();
-  assert.equal(calls.addImage(morvane, "hash#x.png", png(3, 2)), null);
-  assert.equal(calls.addImage(morvane, " b ", png(1, 4)), null);
-  assert.match(calls.addImage(morvane, "notes.txt", new TextEncoder().encode("no image")),
+  assert.equal(calls.addImage(morvane, "", "hash#x.png", png(3, 2)), null);
+  assert.equal(calls.addImage(morvane, "", " b ", png(1, 4)), null);
+  assert.match(calls.addImage(morvane, "", "notes.txt", new TextEncoder().encode("no image")),
                /./);
   assert.equal(calls.packImages(morvane, square(2)), null);
   assert.deepEqual(calls.misfits(morvane, 5).first,
@@ -83,10 +93,18 @@ test("images are listed by their sizes and names, as the tool's --images lists t
   // Neither name reads back from a list.
   assert.equal(calls.listItems(morvane, ","), null);
   assert.equal(calls.listItems(morvane, "\n"), null);
-  // A name given twice is refused, as the tool refuses it.
-  assert.equal(calls.addImage(morvane, "hash#x.png", png(1, 1)), null);
+  // A name given twice is refused, as the tool refuses it, naming both.
+  morvane._MorvaneClearImages();
+  for (const [folder, inside] of [["", "a.png"], ["top", "sub/a.png"], ["", "a.png"]]) {
+    assert.equal(calls.addImage(morvane, folder, inside, png(1, 1)), null);
+  }
   assert.deepEqual(calls.packImages(morvane, square(2)).problems,
-                   [{ line: 0, problem: "\"hash#x.png\" is given twice" }]);
+                   [{ line: 0, problem: "\"a.png\" is both 'a.png' and 'a.png'" }]);
+  for (const [folder, inside] of [["", "a.png"], ["top", "a.png"]]) {
+    assert.equal(calls.addImage(morvane, folder, inside, png(1, 1)), null);
+  }
+  assert.deepEqual(calls.packImages(morvane, square(2, [["names", "base"]])).problems,
+                   [{ line: 0, problem: "\"a.png\" is both 'a.png' and 'top/sub/a.png'" }]);
   morvane._MorvaneClearImages();
   assert.deepEqual(calls.packImages(morvane, square(2)).problems,
                    [{ line: 0, problem: "no image to pack" }]);
@@ -95,8 +113,8 @@ test("images are listed by their sizes and names, as the tool's --images lists t
 test("the atlas holds each image's own pixels at its place and nothing elsewhere", () => {
   morvane._MorvaneClearImages();
   // The second is placed beside the first, not at x 0.
-  assert.equal(calls.addImage(morvane, "big", png(3, 3)), null);
-  assert.equal(calls.addImage(morvane, "tall", png(1, 3)), null);
+  assert.equal(calls.addImage(morvane, "", "big", png(3, 3)), null);
+  assert.equal(calls.addImage(morvane, "", "tall", png(1, 3)), null);
   assert.equal(calls.packImages(morvane, square(4)), null);
   const at = morvane._MorvaneAtlas();
   assert.notEqual(at, 0);
@@ -122,6 +140,103 @@ test("the atlas holds each image's own pixels at its place and nothing elsewhere
   assert.equal(calls.loadList(morvane, "3x3\n1x3\n", square(4), "\n"), null);
   morvane._MorvaneClearImages();
   assert.equal(morvane._MorvaneAtlas(), 0);
+});
+
+test("a folder's images are ordered by their UTF-8 bytes and named by the tool's rules", () => {
+  // U+FF5E is one unit above every surrogate in UTF-16, three bytes below
+  // U+1F600's four in UTF-8. A file given alone stays where it was given.
+  const given = [["", "loose.b.png"], ["top", "\u{1F600}.png"], ["top", "\uFF5E.png"],
+                 ["top", "b.png"], ["top", "sub/a.png"], ["top", "a.png"]];
+  const cases = [
+    [[], ["loose.b.png", "a.png", "b.png", "sub/a.png", "\uFF5E.png", "\u{1F600}.png"]],
+    [[["names", "full"], ["strip-extension", "1"]],
+     ["loose.b", "top/a", "top/b", "top/sub/a", "top/\uFF5E", "top/\u{1F600}"]],
+    [[["names", "base"]], null],
+  ];
+  for (const [options, names] of cases) {
+    morvane._MorvaneClearImages();
+    for (const [folder, inside] of given) {
+      assert.equal(calls.addImage(morvane, folder, inside, png(1, 1)), null, inside);
+    }
+    const refused = calls.packImages(morvane, square(8, options));
+    if (names === null) {
+      // top/a.png and top/sub/a.png are one name.
+      assert.deepEqual(refused.problems,
+                       [{ line: 0, problem: "\"a.png\" is both 'top/a.png' and 'top/sub/a.png'" }]);
+      continue;
+    }
+    assert.equal(refused, null, JSON.stringify(options));
+    assert.equal(calls.listItems(morvane, "\n"),
+                 names.map((name) => "1x1 " + name).join("\n"), JSON.stringify(options));
+  }
+});
+
+test("trimmed images keep their visible pixels, identical ones share a place, and the data "
+     + "says so", () => {
+  // 4 x 3 with one visible pixel at (2, 1), twice; and one with none.
+  const dot = (x, y) => (x === 2 && y === 1 ? 0xFF : 0);
+  morvane._MorvaneClearImages();
+  for (const [name, image] of [["a.png", png(4, 3, dot)], ["b.png", png(4, 3, dot)],
+                               ["clear.png", png(2, 2, () => 0)]]) {
+    assert.equal(calls.addImage(morvane, "", name, image), null, name);
+  }
+  const job = square(4, [["trim", "1"], ["alias", "1"], ["format", "array"]]);
+  assert.equal(calls.packImages(morvane, job), null);
+  // b is a's copy: two rectangles, each 1 x 1.
+  assert.equal(calls.listItems(morvane, "\n"), "1x1 a.png\n1x1 clear.png");
+  const data = calls.atlasData(morvane);
+  assert.equal(data.name, "morvane-atlas.json");
+  const frames = JSON.parse(new TextDecoder().decode(data.bytes)).frames;
+  assert.deepEqual(frames.map((frame) => [frame.filename, frame.trimmed,
+                                          frame.spriteSourceSize, frame.sourceSize]),
+                   [["a.png", true, { x: 2, y: 1, w: 1, h: 1 }, { w: 4, h: 3 }],
+                    ["b.png", true, { x: 2, y: 1, w: 1, h: 1 }, { w: 4, h: 3 }],
+                    ["clear.png", true, { x: 0, y: 0, w: 1, h: 1 }, { w: 2, h: 2 }]]);
+  assert.deepEqual(frames[0].frame, frames[1].frame);
+  const at = morvane._MorvaneAtlas();
+  assert.notEqual(at, 0);
+  const atlas = morvane.HEAPU8.slice(at, at + 4 * 4 * 4);
+  const { x, y } = frames[0].frame;
+  assert.deepEqual([...atlas.slice((y * 4 + x) * 4, (y * 4 + x) * 4 + 4)],
+                   [0x80, 0x80, 0x80, 0xFF]);
+  const clear = frames[2].frame;
+  assert.deepEqual([...atlas.slice((clear.y * 4 + clear.x) * 4, (clear.y * 4 + clear.x) * 4 + 4)],
+                   [0x80, 0x80, 0x80, 0]);
+  // Starling's data is XML; a list typed after the images has none.
+  assert.equal(calls.packImages(morvane, square(4, [["format", "starling"]])).problems[0].problem,
+               "no image to pack");
+  assert.equal(calls.loadList(morvane, "3x3\n", square(4), "\n"), null);
+  assert.equal(calls.atlasData(morvane), null);
+});
+
+test("the images' data is refused as the tool refuses it when one does not fit", () => {
+  morvane._MorvaneClearImages();
+  assert.equal(calls.addImage(morvane, "", "big.png", png(5, 5)), null);
+  assert.equal(calls.addImage(morvane, "", "small.png", png(1, 1)), null);
+  assert.equal(calls.packImages(morvane, square(4)), null);
+  assert.deepEqual(calls.atlasData(morvane),
+                   { problem: "1 of 2 images do not fit into 4 x 4, and the tool writes no "
+                              + "atlas then" });
+});
+
+test("the list options are checked by the tool's own rules, the images' for images only", () => {
+  const cases = [
+    [[["pot", "1"]], false, "pot goes with size auto"],
+    [[["format", "xml"]], true,
+     "format takes hash, array, multiatlas, multipack or starling, not 'xml'"],
+    // Only images take the images' options.
+    [[["format", "xml"]], false, null],
+    [[["size", "auto"], ["max-size", "5000x64"]], false,
+     "max-size's sides must be from 1 to 4096, the largest the page shows"],
+    [[["size", "auto"], ["max-size", "64"]], false, "max-size needs WxH, not '64'"],
+    [[["edge", "x"]], false, "edge needs a whole number, not 'x'"],
+    [[["side", "9"], ["size", "auto"]], false, "side does not go with size"],
+    [[["size", "auto"], ["pot", "1"], ["max-size", "64x32"], ["sheets", "all"],
+      ["edge", "2"], ["trim", "1"], ["names", "base"]], true, null],
+  ];
+  for (const [given, images, said] of cases) {
+    assert.equal(rules.jobProblem(new Map(given), images), said, JSON.stringify(given));
+  }
 });
 
 test("a folder's images are found by the tool's names for them", () => {

@@ -196,6 +196,13 @@ test("a list's job as the tool's options give it, and its problems", () => {
      ["side must be a whole number from 1 to 4096 or auto, not \u201c0\u201d"]],
     ["?rects=1x1&padding=-1&sheets=0", 512, 512, true, false, 0, 1,
      ["padding must be a whole number from 0 to 4096", "sheets must be a whole number"]],
+    // The further options are the tool's to read, and refused as it refuses them.
+    ["?rects=1x1&rotate=yes&extrude=2", 512, 512, true, false, 0, 1,
+     ["rotate must be 1 or 0, not \u201cyes\u201d"]],
+    ["?rects=1x1&extrude=two", 512, 512, true, false, 0, 1,
+     ["extrude needs a whole number, not 'two'; nothing packed."], true],
+    ["?rects=1x1&size=auto&side=64", 64, 64, true, false, 0, 1,
+     ["side does not go with size; nothing packed."], true],
   ];
   for (const [search, width, height, square, auto, padding, sheets, said, refused = false]
        of cases) {
@@ -211,7 +218,9 @@ test("a list's job as the tool's options give it, and its problems", () => {
 
 test("a job is written back as the address it came from", () => {
   for (const part of ["side=512", "side=99&padding=2&sheets=all", "side=auto",
-                      "sheet=64x40&sheets=3"]) {
+                      "sheet=64x40&sheets=3", "side=64&rotate=1&edge=2&extrude=1",
+                      "sheets=all&pot=1&size=auto&max-size=64x32",
+                      "side=64&trim=1&alias=1&strip-extension=1&names=base&format=starling"]) {
     const problems = [];
     const job = views.requestedJob(views.parsedPart(part), problems);
     assert.equal(views.addressPart(views.jobParameters(job)), part);
@@ -254,18 +263,6 @@ test("misfits the module only counts are told as more", () => {
   assert.deepEqual(views.misfitsText(first, 1, 100000), ["line 7, a\tb: 3 \u00d7 4",
                                                          "and 99,999 more."]);
   assert.deepEqual(views.misfitsText(first, 100, 1), ["line 7, a\tb: 3 \u00d7 4"]);
-});
-
-test("a folder's names sort as their UTF-8 bytes, as the tool lists them", () => {
-  // U+FF5E is one unit above every surrogate in UTF-16, three bytes below
-  // U+1F600's four in UTF-8.
-  const names = ["\u{1F600}.png", "\uFF5E.png", "b.png", "a.png", "ab.png", "a"];
-  assert.deepEqual(names.sort(views.byteOrder),
-                   ["a", "a.png", "ab.png", "b.png", "\uFF5E.png", "\u{1F600}.png"]);
-  assert.equal(views.byteOrder("same", "same"), 0);
-  const bytes = (text) => Buffer.from(text, "utf8");
-  const byBytes = [...names].sort((a, b) => Buffer.compare(bytes(a), bytes(b)));
-  assert.deepEqual(names, byBytes);
 });
 
 test("a text's lines are counted as its box shows them", () => {
