@@ -229,10 +229,16 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasData() {
         return 0;
     }
     try {
+        const AtlasImages placed(images);
         const std::vector<std::size_t> misfits = layout.Misfits();
         if (!misfits.empty()) {
             const LayoutView& last = layout.sheets.back();
-            problem = "0\t" + std::to_string(misfits.size()) + " of " +
+            // Images are counted by their names, as the tool counts them.
+            std::size_t unplaced = 0;
+            for (const std::size_t j : misfits) {
+                unplaced += 1 + placed.CopiesOf(last.source[j]).size();
+            }
+            problem = "0\t" + std::to_string(unplaced) + " of " +
                       std::to_string(images.size()) + " images do not fit into " +
                       std::to_string(last.shape.width) + " x " +
                       std::to_string(last.shape.height) + ", and the tool writes no atlas then";
@@ -240,7 +246,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasData() {
         }
         const std::string name = AtlasDataName(options);
         std::vector<std::string> texts = AtlasDataTexts(
-            options.format, AtlasImages(images).Describe(layout, kAtlasName, name),
+            options.format, placed.Describe(layout, kAtlasName, name),
             MORVANE_VERSION);
         text = std::move(texts[OneFileASheet(options.format) ? sheetShown : 0]);
     } catch (const std::bad_alloc&) {

@@ -907,6 +907,12 @@ class AtlasDataTest(PageCase):
         self.assertEqual(shown[0], len(rgba), "the atlas has another size than the tool's")
         self.assertTrue(premultiplied(base64.b64decode(shown[1])) == premultiplied(rgba),
                         "the trimmed atlas on the canvas differs from the tool's")
+        # A reload packs the images' list, and the form keeps their options.
+        BROWSER.driver.refresh()
+        wait_for(lambda page: page["state"] == "fixed", "the list did not reload", seconds=60)
+        self.assertEqual(BROWSER.run("return [document.getElementById('list-trim').checked,"
+                                     "document.getElementById('list-side').value];"),
+                         [True, "auto"])
 
 
 class DownloadTest(PageCase):
@@ -955,6 +961,11 @@ class ListJobTest(PageCase):
             ("side=auto&padding=2", ("--side", "auto", "--padding", "2")),
             ("sheet=64x40&sheets=all", ("--sheet", "64x40", "--sheets", "all")),
             ("side=70&sheets=2&padding=1", ("--side", "70", "--sheets", "2", "--padding", "1")),
+            ("sheet=70x64&sheets=all&rotate=1&edge=3&extrude=1",
+             ("--sheet", "70x64", "--sheets", "all", "--rotate", "--edge", "3", "--extrude", "1")),
+            ("padding=2&size=auto", ("--size", "auto", "--padding", "2")),
+            ("pot=1&size=auto&max-size=1024x64", ("--size", "auto", "--pot", "--max-size",
+                                                  "1024x64")),
         ]
         for options, tool_args in cases:
             with self.subTest(options=options):

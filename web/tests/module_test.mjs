@@ -211,11 +211,14 @@ test("trimmed images keep their visible pixels, identical ones share a place, an
 
 test("the images' data is refused as the tool refuses it when one does not fit", () => {
   morvane._MorvaneClearImages();
-  assert.equal(calls.addImage(morvane, "", "big.png", png(5, 5)), null);
-  assert.equal(calls.addImage(morvane, "", "small.png", png(1, 1)), null);
-  assert.equal(calls.packImages(morvane, square(4)), null);
+  // A misfit's copy found no place either.
+  for (const name of ["big.png", "small.png", "big-copy.png"]) {
+    const side = name === "small.png" ? 1 : 5;
+    assert.equal(calls.addImage(morvane, "", name, png(side, side)), null);
+  }
+  assert.equal(calls.packImages(morvane, square(4, [["alias", "1"]])), null);
   assert.deepEqual(calls.atlasData(morvane),
-                   { problem: "1 of 2 images do not fit into 4 x 4, and the tool writes no "
+                   { problem: "2 of 3 images do not fit into 4 x 4, and the tool writes no "
                               + "atlas then" });
 });
 
