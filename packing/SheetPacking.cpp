@@ -400,25 +400,26 @@ bool TurnFinder::Placed(const PackRect& rect) {
     for (std::uint32_t e = edges_[0].next; e != place && !Soonest(); e = edges_[e].next) {
         NoteFit(edges_[e].part, rect);
     }
-    // The splits of PackNode::Insert, and where their comparisons turn: an
-    // equal side that grows is unequal one side on, and the cut's direction
-    // (dw > dh) turns where only one of dw and dh grows.
+    // The splits of PackNode::Insert at a side a little above this one,
+    // where a side that grows is a little longer: an equal side that grows
+    // leaves a rest of no length, which is free from the next side on and
+    // takes nothing until it is long enough for a rectangle (a later
+    // comparison with it says when), so the packing is this one until then.
+    // The cut's direction (dw > dh) turns where only one of dw and dh grows.
     FreePart rests[2];
     int count = 0;
     FreePart node = leaf;
+    bool right = ReachesRight(node);
+    bool bottom = ReachesBottom(node);
     while (true) {
-        const bool right = ReachesRight(node);
-        const bool bottom = ReachesBottom(node);
-        if ((right && node.width == rect.width) || (bottom && node.height == rect.height)) {
-            Note(std::uint64_t{side_} + 1);
-        }
-        if (node.width == rect.width && node.height == rect.height) {
-            break;
-        }
         const std::uint32_t dw = node.width - rect.width;
         const std::uint32_t dh = node.height - rect.height;
-        const bool vertical = dw > dh;
-        if (right && !bottom && !vertical) {
+        if (dw == 0 && dh == 0 && !right && !bottom) {
+            break;
+        }
+        const bool vertical = dw > dh || (dw == dh && right && !bottom);
+        if (right && !bottom && dw <= dh && dh != 0) {
+            // dw grows past dh; an equal fit has no cut at this side.
             Note(std::uint64_t{side_} + (dh - dw) + 1);
         } else if (bottom && !right && vertical) {
             Note(std::uint64_t{side_} + (dw - dh));
@@ -428,6 +429,8 @@ bool TurnFinder::Placed(const PackRect& rect) {
                                   vertical ? dw : node.width, vertical ? node.height : dh, 0};
         node.width = vertical ? rect.width : node.width;
         node.height = vertical ? node.height : rect.height;
+        right = right && !vertical;
+        bottom = bottom && vertical;
     }
     // The later split's rest comes first in walk order; the rests take the
     // leaf's place, so they are added from the last, each before the edge

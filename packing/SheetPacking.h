@@ -126,8 +126,10 @@ struct SideSearch {
 // is known to pack as one tried may be skipped. A side that fails stops at
 // its first misfit (PacksWhole), and its packing, replayed, names the next
 // side at which one of its comparisons of a leaf with a rectangle turns:
-// every side before that packs the same. Where a replay names only the next
-// side, the next tries are not replayed, four times as many each time.
+// every side before that packs the same (a rectangle's equal fit on a
+// growing edge leaves a rest there, which counts as a leaf of no length).
+// Where a replay names only the next side, the next tries are not
+// replayed, four times as many each time.
 // `onSide`, when given, hears each side as it is tried. Costs one sort and
 // up to one packing per side tried, and for some of them a replay of at
 // most a sixteenth of a step per rectangle placed (and 256); memory of the

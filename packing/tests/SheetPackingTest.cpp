@@ -391,9 +391,17 @@ PackRectList ShapedList(std::mt19937& random, int kind) {
                     list.push_back({draw(40), draw(40), 0, 0});
                 }
                 break;
-            default:  // log-uniform
+            case 6:  // log-uniform
                 list.push_back({1u << (random() % 7), 1u << (random() % 7), 0, 0});
                 break;
+            default: {
+                // One area, no side below 8: a rest that an equal fit
+                // leaves on a growing edge takes nothing for several sides.
+                static const std::uint32_t kWidths[] = {8, 9, 10, 12, 15, 18, 20, 24, 30, 36, 40, 45};
+                const std::uint32_t width = kWidths[random() % std::size(kWidths)];
+                list.push_back({width, 360 / width, 0, 0});
+                break;
+            }
         }
     }
     return list;
@@ -401,7 +409,7 @@ PackRectList ShapedList(std::mt19937& random, int kind) {
 
 // The random lists the side search is checked on; each trial draws from a
 // source of its own, so that the shards below take them apart.
-constexpr int kSearchTrials = 4000;
+constexpr int kSearchTrials = 4600;
 constexpr int kSearchShards = 8;
 
 struct SearchTrial {
@@ -413,7 +421,7 @@ struct SearchTrial {
 SearchTrial SearchTrialOf(int trial) {
     std::mt19937 random(17 + static_cast<std::uint32_t>(trial));
     SearchTrial made;
-    made.kind = trial % 7;
+    made.kind = trial % 8;
     made.list = ShapedList(random, made.kind);
     made.padding = trial % 3 == 0 ? random() % 4 : 0;
     return made;
@@ -500,6 +508,20 @@ TEST_P(SideSearchShard, EveryListsSideIsTheFirstOfEverySideAndSkipsOnlyWhatPacks
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomLists, SideSearchShard, testing::Range(0, kSearchShards));
+
+TEST(SheetPackingTest, AnEqualFitOnAGrowingEdgeSkipsTheSidesItsRestTakesNothingAt) {
+    // At 14 the 7 x 4 fills the 4 high leaf below the 10 x 10 to the bottom
+    // edge, and at 17 the 7 wide leaf beside it to the right edge. One side
+    // on, each leaves a rest on that edge, too low for the 1 x 12 for
+    // several sides: 15 and 16 pack as 14 (the leaf beside is 7 wide at
+    // 17), 18 to 21 as 17 (the 1 x 12 fits below at 22).
+    const PackRectList list = {{10, 10, 0, 0}, {1, 12, 0, 0}, {7, 4, 0, 0}};
+    std::vector<std::uint32_t> tried;
+    const SideSearch search =
+        SmallestSide(list, 0, [&tried](std::uint32_t side) { tried.push_back(side); });
+    EXPECT_EQ(search.side, SmallestByEverySide(list, 0, 40));
+    EXPECT_EQ(tried, (std::vector<std::uint32_t>{12, 14, 17, 22}));
+}
 
 TEST(SheetPackingTest, TwoRectanglesOfAnySizeTakeATryOrTwo) {
     const struct {
