@@ -203,9 +203,14 @@ export function atlasData(morvane) {
   }
   const at = morvane._MorvaneText();
   const bytes = morvane.HEAPU8.slice(at, at + length);
-  const nameLength = morvane._MorvaneAtlasDataName() >>> 0;
-  if (nameLength === outOfMemory(morvane)) {
-    return { problem: "out of memory" };
-  }
-  return { name: moduleText(morvane, morvane._MorvaneText(), nameLength), bytes: bytes };
+  const name = atlasDataName(morvane);
+  return name === null ? { problem: "out of memory" } : { name: name, bytes: bytes };
+}
+
+// The name of the images' atlas data file for the sheet shown, as the
+// tool names the files of its sheets; null when memory ran out.
+export function atlasDataName(morvane) {
+  const length = morvane._MorvaneAtlasDataName() >>> 0;
+  return length === outOfMemory(morvane) ? null
+       : moduleText(morvane, morvane._MorvaneText(), length);
 }

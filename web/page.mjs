@@ -331,6 +331,9 @@ function showAtlas() {
   atlas.style.width = width + "px";
   atlas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(
     morvane.HEAPU8.slice(at, at + width * height * 4).buffer), width, height), 0, 0);
+  // Which file it is: one a sheet, in most formats.
+  document.getElementById("download-data").textContent =
+    "Download the atlas data (" + (calls.atlasDataName(morvane) || "") + ")";
 }
 
 // The rectangles of the list that found no place, under the picture: the

@@ -883,6 +883,9 @@ class AtlasDataTest(PageCase):
                     expected = written[0] if data_format == "multiatlas" else \
                         "morvane-atlas%s%s" % ("" if sheet == 1 else "-%d" % sheet, extension)
                     self.assertEqual(saved, expected)
+                    self.assertEqual(BROWSER.run("return document.getElementById("
+                                                 "'download-data').textContent;"),
+                                     "Download the atlas data (%s)" % expected)
                     with open(os.path.join(self.root, out, expected), "rb") as f:
                         tools = f.read()
                     self.assertTrue(data == tools, "sheet %d: the page's %s differs from the "
