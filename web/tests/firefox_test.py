@@ -1,120 +1,30 @@
 #!/usr/bin/python3
-"""The page in a second browser: headless Firefox ESR, whose screenshots of
-the canvas must equal the native tool's pictures at every pixel.
-
-Debian 12 ships no geckodriver, so Selenium cannot drive Firefox here; the
-browser's own WebDriver BiDi endpoint (--remote-debugging-port) is reached
-through python3-websocket instead, with the few commands this test needs.
-The server, Firefox and its profile are made here and removed whatever
-happens.
+"""The page in a second browser: headless Firefox ESR (driven over WebDriver
+BiDi, see testing/firefox_bidi.py), whose screenshots of the canvas must
+equal the native tool's pictures at every pixel. The server, Firefox and
+its profile are made here and removed whatever happens.
 """
 
 import argparse
-import base64
-import contextlib
-import json
 import os
-import re
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
-import threading
 import time
 import unittest
 
-import websocket
-
 import browser_test  # the server, and how the tests are run
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "testing"))
+import firefox_bidi  # noqa: E402  (the browser)
 
 ARGS = None
 WORK = None
 RESOURCES = browser_test.RESOURCES
 PAGE = None
 FIREFOX = None
-
-
-def started(command, pattern, what, **options):
-    """Starts `command` in a process group of its own, stopped with the
-    resources; returns it and the match of `pattern` in its first lines on
-    `stream` (stdout or stderr)."""
-    stream = options.pop("stream")
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, text=True,
-                               start_new_session=True, **options)
-
-    def stop():
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(process.pid, signal.SIGTERM)
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(process.pid, signal.SIGKILL)
-            process.wait(5)
-
-    RESOURCES.callback(stop)
-    output = getattr(process, stream)
-    for line in output:
-        found = re.search(pattern, line)
-        if found:
-            # The rest is read too, so that a full pipe never stops the process.
-            threading.Thread(target=lambda: [None for _ in output], daemon=True).start()
-            return process, found
-    raise RuntimeError("%s did not start (exit code %s)" % (what, process.wait(10)))
-
-
-class Firefox:
-    """Headless Firefox ESR, driven over WebDriver BiDi."""
-
-    def __init__(self, firefox, work):
-        profile = tempfile.mkdtemp(prefix="firefox-", dir=work)
-        RESOURCES.callback(shutil.rmtree, profile, ignore_errors=True)
-        log = RESOURCES.enter_context(open(os.path.join(work, "firefox.log"), "w"))
-        self.process, found = started(
-            [firefox, "--headless", "--no-remote", "--profile", profile,
-             "--remote-debugging-port", "0", "about:blank"],
-            r"WebDriver BiDi listening on (ws://\S+)", "Firefox",
-            stdout=log, stderr=subprocess.PIPE, stream="stderr")
-        # Firefox refuses a handshake that names an origin.
-        self.socket = websocket.create_connection(found.group(1) + "/session", timeout=60,
-                                                  suppress_origin=True)
-        RESOURCES.callback(self.socket.close)
-        self.last = 0
-        self.call("session.new", {"capabilities": {}})
-        self.context = self.call("browsingContext.getTree", {})["contexts"][0]["context"]
-
-    def call(self, method, params):
-        self.last += 1
-        self.socket.send(json.dumps({"id": self.last, "method": method, "params": params}))
-        while True:
-            answer = json.loads(self.socket.recv())
-            if answer.get("id") == self.last:
-                if answer.get("type") == "error":
-                    raise RuntimeError("%s: %s: %s" % (method, answer.get("error"),
-                                                       answer.get("message")))
-                return answer["result"]
-
-    def open(self, url):
-        self.call("browsingContext.navigate",
-                  {"context": self.context, "url": url, "wait": "complete"})
-
-    def run(self, expression):
-        """The value of `expression` in the page, which must be a string."""
-        result = self.call("script.evaluate", {"expression": expression, "awaitPromise": False,
-                                               "target": {"context": self.context}})
-        if result.get("type") != "success":
-            raise RuntimeError("%s: %s" % (expression, result))
-        return result["result"].get("value")
-
-    def canvas_png(self):
-        """A screenshot of the canvas as it is shown."""
-        box = json.loads(self.run(
-            "JSON.stringify(document.getElementById('picture').getBoundingClientRect())"))
-        shot = self.call("browsingContext.captureScreenshot", {
-            "context": self.context, "origin": "viewport",
-            "clip": {"type": "box", "x": box["x"], "y": box["y"],
-                     "width": box["width"], "height": box["height"]}})
-        return base64.b64decode(shot["data"])
 
 
 def rgb_of(png_bytes, name):
@@ -161,7 +71,7 @@ class FirefoxTest(unittest.TestCase):
         # generation is the same before and after it.
         for _ in range(5):
             before = FIREFOX.run("document.getElementById('picture').dataset.generation")
-            shot = FIREFOX.canvas_png()
+            shot = FIREFOX.screenshot("picture")
             after = FIREFOX.run("document.getElementById('picture').dataset.generation")
             if before == after:
                 break
@@ -179,7 +89,7 @@ class FirefoxTest(unittest.TestCase):
         FIREFOX.open(PAGE + "index.html#rects=%s&side=99&leaves=1" % items)
         wait_started()
         self.assertEqual(state(), "fixed")
-        self.assertSameRgb(rgb_of(FIREFOX.canvas_png(), "list"),
+        self.assertSameRgb(rgb_of(FIREFOX.screenshot("picture"), "list"),
                            native_rgb("--input", listed, "--side", "99", "--leaves"), "the list")
 
 
@@ -190,7 +100,7 @@ def setUpModule():
     WORK = tempfile.mkdtemp(prefix="run-", dir=ARGS.work)
     PAGE = browser_test.serve(ARGS.site, log=RESOURCES.enter_context(
         open(os.path.join(WORK, "server.log"), "w")))
-    FIREFOX = Firefox(ARGS.firefox, WORK)
+    FIREFOX = firefox_bidi.Firefox(ARGS.firefox, WORK, RESOURCES)
 
 
 def main():

@@ -4,11 +4,12 @@
 Makes source images, packs them with the native tool into atlases of one
 sheet and of several, serves them with a static page (index.html,
 engines.mjs) that imports PixiJS and Phaser from node_modules, and has
-headless Chromium load each atlas with the engine's loader and draw every
+the browser load each atlas with the engine's loader and draw every
 frame, compared there with its source (see engines.mjs). The engines are
 the npm packages pinned in package-lock.json beside this file, installed
-by install-modules. The server, chromedriver and Chromium are started here
-and stopped whatever happens.
+by install-modules. --browser chooses the browser: headless Chromium
+through chromedriver, or Firefox ESR over WebDriver BiDi; the server and
+the browser are started here and stopped whatever happens.
 """
 
 import argparse
@@ -18,6 +19,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -30,12 +32,17 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "testing"))
+import firefox_bidi  # noqa: E402  (Firefox, which has no WebDriver server here)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARGS = None
 RESOURCES = contextlib.ExitStack()
 SITE = None  # the served folder
 PAGE = None  # its address
-DRIVER = None
+BROWSER = None  # one of BROWSERS
+SCRIPT_TIMEOUT = int(os.environ.get("ENGINE_SCRIPT_TIMEOUT", "120"))
 
 
 def png(path, width, height, pixel):
@@ -104,25 +111,62 @@ def serve(folder):
     return "http://127.0.0.1:%d/" % server.server_address[1]
 
 
-def start_chromium(work):
-    profile = tempfile.mkdtemp(prefix="chromium-", dir=work)
-    RESOURCES.callback(shutil.rmtree, profile, ignore_errors=True)
-    options = webdriver.ChromeOptions()
-    options.binary_location = ARGS.chromium
-    # WebGL without a GPU: SwiftShader, which PixiJS's WebGL renderer needs.
-    for argument in ("--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                     "--disable-quic", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + profile):
-        options.add_argument(argument)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    service = Service(executable_path=ARGS.chromedriver,
-                      log_path=os.path.join(work, "chromedriver.log"))
-    driver = webdriver.Chrome(service=service, options=options)
-    RESOURCES.callback(driver.quit)
-    driver.set_script_timeout(int(os.environ.get("ENGINE_SCRIPT_TIMEOUT", "120")))
-    return driver
+# Waits for the page's module, then checks the atlas of JOB (see engines.mjs);
+# a promise of the result, or of {error} when the page failed.
+CHECK_ATLAS = """new Promise((resolve) => {
+  const wait = () => window.checkAtlas
+    ? window.checkAtlas(JOB).then(resolve, (e) => resolve({error: `${e}\n${e && e.stack}`}))
+    : setTimeout(wait, 20);
+  wait();
+})"""
+
+
+class Chromium:
+    """Headless Chromium through chromedriver, with Debian's Selenium."""
+
+    def __init__(self, work):
+        profile = tempfile.mkdtemp(prefix="chromium-", dir=work)
+        RESOURCES.callback(shutil.rmtree, profile, ignore_errors=True)
+        options = webdriver.ChromeOptions()
+        options.binary_location = ARGS.chromium
+        # WebGL without a GPU: SwiftShader, which PixiJS's WebGL renderer needs.
+        for argument in ("--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                         "--disable-quic", "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync",
+                         "--user-data-dir=" + profile):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        service = Service(executable_path=ARGS.chromedriver,
+                          log_path=os.path.join(work, "chromedriver.log"))
+        self.driver = webdriver.Chrome(service=service, options=options)
+        RESOURCES.callback(self.driver.quit)
+        self.driver.set_script_timeout(SCRIPT_TIMEOUT)
+
+    def check_atlas(self, page, job):
+        self.driver.get(page)
+        return self.driver.execute_async_script(
+            "const JOB = arguments[0]; (%s).then(arguments[arguments.length - 1]);"
+            % CHECK_ATLAS, job)
+
+
+class Firefox:
+    """Firefox ESR over WebDriver BiDi (testing/firefox_bidi.py), windowed on
+    a private Xvfb display: headless, it has no WebGL for PixiJS."""
+
+    def __init__(self, work):
+        if not ARGS.xvfb:
+            raise RuntimeError("--xvfb is needed: headless Firefox has no WebGL")
+        self.browser = firefox_bidi.Firefox(ARGS.firefox, work, RESOURCES, xvfb=ARGS.xvfb)
+
+    def check_atlas(self, page, job):
+        self.browser.open(page)
+        return json.loads(self.browser.run(
+            "(() => { const JOB = %s; return (%s).then(JSON.stringify); })()"
+            % (json.dumps(job), CHECK_ATLAS), await_promise=True, timeout=SCRIPT_TIMEOUT))
+
+
+BROWSERS = {"chromium": Chromium, "firefox": Firefox}
 
 
 def run_tool(*args, stdout=None):
@@ -148,12 +192,7 @@ class EngineCase(unittest.TestCase):
         those frames."""
         job = dict(job, frames={name: url("images/" + name) for name, _, _ in SOURCES},
                    width=64, height=64)
-        DRIVER.get(PAGE + "index.html")
-        result = DRIVER.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "const wait = () => window.checkAtlas ? window.checkAtlas(arguments[0]).then(done,"
-            " (e) => done({error: String(e && e.stack || e)})) : setTimeout(wait, 20);"
-            "wait();", job)
+        result = BROWSER.check_atlas(PAGE + "index.html", job)
         self.assertNotIn("error", result, result.get("error"))
         self.assertEqual(result["problems"], [])
         self.assertEqual(sorted(result["loaded"]), sorted(expected_frames))
@@ -290,7 +329,7 @@ class PhaserTest(EngineCase):
 
 
 def setUpModule():
-    global SITE, PAGE, DRIVER
+    global SITE, PAGE, BROWSER
     os.makedirs(ARGS.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="engines-", dir=ARGS.work)
     RESOURCES.callback(shutil.rmtree, work, ignore_errors=True)
@@ -303,7 +342,7 @@ def setUpModule():
     for index, (name, width, height) in enumerate(SOURCES):
         png(os.path.join(SITE, "images", name), width, height, source_pixel(index))
     PAGE = serve(SITE)
-    DRIVER = start_chromium(work)
+    BROWSER = BROWSERS[ARGS.browser](work)
 
 
 def tearDownModule():
@@ -314,11 +353,23 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--layout-tool", required=True)
-    parser.add_argument("--chromium", required=True)
-    parser.add_argument("--chromedriver", required=True)
+    parser.add_argument("--browser", choices=sorted(BROWSERS), required=True)
+    parser.add_argument("--chromium")
+    parser.add_argument("--chromedriver")
+    parser.add_argument("--firefox")
+    parser.add_argument("--xvfb", help="the X server Firefox is shown on")
     parser.add_argument("--modules", required=True, help="the folder install-modules filled")
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()
+
+    # The browser and its X server run in sessions of their own: a test
+    # stopped by ctest's timeout must stop them too.
+    def stop(signum, frame):
+        RESOURCES.close()
+        os._exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -54,11 +54,12 @@ function compare(name, drawn, sameWay, plain) {
 }
 
 // PixiJS: Assets' spritesheet loader (which follows meta.related_multi_packs)
-// and its WebGL renderer.
+// and its WebGL renderer. WebGL alone: given one name, Pixi falls back to
+// its other renderers without a word, and the test would not say what drew.
 async function pixiFrames(job) {
   const app = new PIXI.Application();
   await app.init({ width: job.width, height: job.height, backgroundAlpha: 0, antialias: false,
-                   preference: "webgl", preserveDrawingBuffer: true, resolution: 1 });
+                   preference: ["webgl"], preserveDrawingBuffer: true, resolution: 1 });
   try {
     const textures = {};
     const sheets = [];
