@@ -25,8 +25,6 @@ constexpr std::string_view kDoesNotGo = "{0} does not go with {1}";
 constexpr std::string_view kNotWithIt = "{1} does not go with {0}";
 constexpr std::string_view kListOnly =
     "{0} goes with --input or --images: generations are packed into 512 x 512";
-constexpr std::string_view kOneSheet =
-    "{1} shows the packing of one sheet; it does not go with {0}";
 constexpr std::string_view kChoosesOne = "{0} does not go with {1}; --generation N chooses the one";
 constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list is one packing";
 constexpr std::string_view kNoAtlasPixels =
@@ -93,9 +91,10 @@ constexpr Combination kCombinations[] = {
      {},
      "--side auto finds one square for the whole list; it does not go with --sheets",
      "auto"},
-    {{"--sheets", "--step"}, {}, kOneSheet},
-    {{"--sheets", "--leaves"}, {}, kOneSheet},
-    {{"--sheets", "--unfold"}, {}, kOneSheet},
+    {{"--show"}, {"--input", "--images"}, "--show goes with --input or --images: it chooses a sheet"},
+    {{"--show"},
+     {"--step", "--leaves", "--unfold"},
+     "--show goes with --step, --leaves or --unfold: the other views show every sheet"},
     {{"--generation"},
      {"--png", "--svg", "--json", "--unfold"},
      "--generation goes with --png, --svg, --json or --gif --unfold"},
@@ -150,6 +149,15 @@ void CheckCombinations(const GivenOptions& given) {
         if (refused) {
             throw BadInput{Told(rule.message, rule.all, given)};
         }
+    }
+}
+
+void CheckShownSheet(std::uint32_t shown, std::size_t sheets) {
+    if (shown > sheets) {
+        throw BadInput{sheets == 1 ? "--show must be 1 (one sheet is packed), not " +
+                                         std::to_string(shown)
+                                   : "--show must be between 1 and " + std::to_string(sheets) +
+                                         " (the sheets packed), not " + std::to_string(shown)};
     }
 }
 
@@ -288,6 +296,10 @@ LayoutJob JobOf(const GivenOptions& given) {
     if (const auto text = given.Value("--sheets")) {
         options.maxSheets =
             *text == "all" ? 0 : NumberIn("--sheets", *text, 1, kMaxListRects, " (or all)");
+    }
+    if (const auto text = given.Value("--show")) {
+        // Beyond the sheets packed is known once they are.
+        options.show = NumberIn("--show", *text, 1, kMaxListRects);
     }
     if (const auto text = given.Value("--step")) {
         // A list's range is known once it is read.

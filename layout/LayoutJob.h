@@ -80,6 +80,8 @@ struct LayoutJob {
     std::uint32_t maxHeight = kLargestSide;
     std::size_t maxSheets = 1;
     std::optional<std::uint32_t> step;
+    // --show K: the sheet, from 1, that a step view of several shows.
+    std::uint32_t show = 1;
     // --step with --input as given: checked against the list's length once
     // that is known, and then the step.
     std::optional<std::string> listStep;
@@ -104,6 +106,9 @@ struct LayoutJob {
     bool OneView() const { return png || svg || json || unfold; }
     // A list of one's own, read from a file or made of images.
     bool OwnList() const { return input || !images.empty() || imagesFrom; }
+    // A packing shown part-way, with its tree or placement by placement:
+    // of a list on several sheets, the one sheet --show chooses.
+    bool StepView() const { return step || listStep || leaves || unfold; }
 };
 
 // The job that `given` asks for: its options in a combination that goes
@@ -114,6 +119,11 @@ LayoutJob MakeLayoutJob(const GivenOptions& given);
 // The combination rules alone, which the page also follows: BadInput
 // telling the first rule that refuses `given`, in the order of the rules.
 void CheckCombinations(const GivenOptions& given);
+
+// The sheet that --show K asks for (from 1) among the `sheets` packed:
+// BadInput naming how many there are when there is none of that number.
+// The page follows the same rule for its `show`.
+void CheckShownSheet(std::uint32_t shown, std::size_t sheets);
 
 // A whole number between `least` and `most`, or BadInput: whatever its
 // size, a number outside the range gets the same message (`context` after

@@ -115,8 +115,12 @@ std::string LayoutJson(const ListLayout& layout) {
         json.Member("rotate", true);
     }
     json.Member("colourOffset", 0);
-    json.Member("rectangles", layout.list->rects.size());
-    json.Member("step", layout.list->rects.size() - layout.Untried());
+    json.Member("rectangles", layout.Rectangles());
+    json.Member("step", layout.Rectangles() - layout.Untried());
+    if (layout.shownOf != 0) {
+        json.Member("show", layout.sheets.front().sheet);
+        json.Member("sheetsPacked", layout.shownOf);
+    }
     const PackingFigures figures = layout.Figures();
     json.Member("placed", figures.placed);
     json.Member("unplaced", figures.unplaced);

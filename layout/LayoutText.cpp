@@ -99,8 +99,8 @@ std::string CsvField(const std::string& text) {
 // "list NAME, side S" or "list NAME, W x H", with what else was asked.
 void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutView& view) {
     out << "list " << ShownText{layout.listName};
-    if (layout.sheets.size() > 1) {
-        out << ", sheet " << view.sheet << " of " << layout.sheets.size();
+    if (layout.SheetCount() > 1) {
+        out << ", sheet " << view.sheet << " of " << layout.SheetCount();
     }
     if (layout.job.square) {
         out << ", side " << view.shape.width;
@@ -108,7 +108,7 @@ void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutVi
         out << ", " << view.shape.width << " x " << view.shape.height;
     }
     // The last sheet, where it holds all of its own (PackSheetsSized).
-    if (layout.job.autoSize && view.sheet == layout.sheets.size() && view.Unplaced() == 0) {
+    if (layout.job.autoSize && view.sheet == layout.SheetCount() && view.Unplaced() == 0) {
         out << " (the smallest" << (layout.job.limits.powersOfTwo ? " in powers of two)" : ")");
     }
     if (layout.search) {
@@ -193,7 +193,7 @@ void PrintListCsv(std::ostream& out, const ListLayout& layout) {
 // misfits with their lines, names and sizes.
 void PrintListText(std::ostream& out, const ListLayout& layout, bool steps) {
     for (const LayoutView& view : layout.sheets) {
-        if (view.sheet > 1) {
+        if (&view != &layout.sheets.front()) {
             out << '\n';
         }
         PrintListHeader(out, layout, view);

@@ -44,6 +44,10 @@ PackingFigures ListLayout::Figures() const {
     return figures;
 }
 
+std::size_t ListLayout::Rectangles() const {
+    return shownOf != 0 ? sheets.front().rects.size() : list->rects.size();
+}
+
 std::size_t ListLayout::Untried() const {
     return sheets.empty() ? 0 : sheets.back().Untried();
 }
@@ -144,6 +148,26 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
         layout.sheets.push_back(ViewOf(std::move(sheets[i]), i + 1));
     }
     return layout;
+}
+
+LayoutView SheetAtStep(const ListLayout& layout, std::size_t shown, std::size_t step,
+                       bool leaves) {
+    const LayoutView& sheet = layout.sheets.at(shown - 1);
+    return ViewOf(PackOneSheet(layout.list->rects, sheet.source, sheet.shape, step, leaves),
+                  sheet.sheet);
+}
+
+ListLayout ShownSheet(const ListLayout& layout, std::size_t shown, std::size_t step, bool leaves) {
+    ListLayout one;
+    one.listName = layout.listName;
+    one.list = layout.list;
+    one.job = layout.job;
+    one.search = layout.search;
+    one.size = layout.size;
+    one.sheets.push_back(SheetAtStep(layout, shown, step, leaves));
+    one.shownOf = layout.sheets.size();
+    one.job.shape = one.sheets.front().shape;
+    return one;
 }
 
 std::uint64_t FillBasisPoints(std::uint64_t covered, std::uint32_t width, std::uint32_t height) {

@@ -78,6 +78,13 @@ struct ListLayout {
     std::optional<SizeFound> size;
     // Empty when the search found no side.
     std::vector<LayoutView> sheets;
+    // Where a step view shows one sheet of several (ShownSheet), the only
+    // one in `sheets`: how many were packed. 0 otherwise.
+    std::size_t shownOf = 0;
+
+    std::size_t SheetCount() const { return shownOf != 0 ? shownOf : sheets.size(); }
+    // The rectangles shown: the list's, or those of the one sheet shown.
+    std::size_t Rectangles() const;
 
     // Placed and covered over every sheet; unplaced: the rectangles that
     // found no sheet.
@@ -94,6 +101,19 @@ struct ListLayout {
 // go on. `list` must outlive the result. May throw std::bad_alloc.
 ListLayout MakeListLayout(const RectList& list, std::string listName, const ListJob& job,
                           const std::function<void(const std::string&)>& progress = {});
+
+// Sheet `shown` (from 1, at most the sheets of `layout`) as a step view
+// shows it: the rectangles that stand on it, packed again in their order up
+// to `step` (capped at their number), with the free leaves if `leaves`. As
+// the packer never moves what it placed and a misfit changes nothing, its
+// tries are the first ones of that sheet in `layout`, without the misfits
+// passed on. The page shows a sheet so too. Costs one packing of the sheet;
+// may throw std::bad_alloc.
+LayoutView SheetAtStep(const ListLayout& layout, std::size_t shown, std::size_t step, bool leaves);
+
+// `layout` as a step view of sheet `shown` shows it: SheetAtStep alone, and
+// how many sheets there were (`shownOf`), the job's shape that sheet's.
+ListLayout ShownSheet(const ListLayout& layout, std::size_t shown, std::size_t step, bool leaves);
 
 // Generation `g` of a run that makes them in turn from the first: false
 // when memory runs out.

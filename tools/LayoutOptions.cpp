@@ -121,7 +121,11 @@ constexpr OptionRow kRows[] = {
      "Lists of one's own"},
     {"--step", Takes::Value, "K",
      "show the packing after its first K rectangles were tried\n"
-     "(0 to the list's length)",
+     "(0 to the list's length, or with --sheets the sheet's)",
+     "What a packing shows"},
+    {"--show", Takes::Value, "K",
+     "with --step, --leaves or --unfold of a list on several sheets:\n"
+     "show sheet K alone (default 1), tried again from its first",
      "What a packing shows"},
     {"--leaves", Takes::Nothing, "",
      "also the free leaves of the tree: outlined in pictures, listed\n"
@@ -144,7 +148,7 @@ constexpr std::string_view kForms[][6] = {
     {"--gif FILE --unfold [--generation N] [--seed S] [--step K] [--leaves]"},
     {"--input FILE [--side S|auto|--sheet WxH] [--padding P] [--edge E]",
      "[--extrude X] [--rotate] [--size auto [--pot] [--max-size WxH]]",
-     "[--sheets N|all] [--csv|--json|--png FILE|",
+     "[--sheets N|all [--show K]] [--csv|--json|--png FILE|",
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
      "[--edge E] [--extrude X] [--rotate]",

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AtlasOutput.h"
@@ -164,7 +165,9 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     }
     const PackRectList& list = read.rects;
     LayoutJob listOptions = options;
-    if (options.listStep) {
+    // On several sheets the step is the shown sheet's, known once packed.
+    const bool oneSheet = options.maxSheets == 1;
+    if (options.listStep && oneSheet) {
         listOptions.step = NumberIn("--step", *options.listStep, 0,
                                     static_cast<std::uint32_t>(list.size()), " (the list's length)");
     }
@@ -173,7 +176,7 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     // The search and the sheets come before any output: the line is
     // cleared before it, wherever that goes.
     ProgressLine progress(err, terminal.errIsTerminal, 0, terminal.now);
-    const ListLayout layout = MakeListLayout(
+    ListLayout layout = MakeListLayout(
         read, shownName, job, [&progress](const std::string& what) { progress.Show(what); });
     progress.Clear();
     if (layout.size && layout.size->width == 0) {
@@ -193,6 +196,19 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
         err << "morvane-layout: the smallest side, " << layout.search->side
             << ", is more than the " << limit.most << " a picture takes" << limit.why << '\n';
         return kLayoutBadInput;
+    }
+    CheckShownSheet(options.show, layout.sheets.size());
+    if (!oneSheet && options.StepView()) {
+        const LayoutView& shown = layout.sheets[options.show - 1];
+        if (options.listStep) {
+            listOptions.step =
+                NumberIn("--step", *options.listStep, 0,
+                         static_cast<std::uint32_t>(shown.rects.size()),
+                         " (the rectangles of sheet " + std::to_string(shown.sheet) + ")");
+        }
+        ListLayout one = ShownSheet(layout, options.show, listOptions.step.value_or(SIZE_MAX),
+                                    options.leaves);
+        layout = std::move(one);
     }
     // Found before any sheet is written: a second sheet's name made from a
     // device's (/dev/stdout-2) would be a new file beside it.
@@ -216,15 +232,20 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
                 progress.Show("picture " + std::to_string(sheet.sheet) + " of " +
                               std::to_string(layout.sheets.size()));
             }
-            if (const int failed =
-                    WritePicture(listOptions, sheet, err, sheet.sheet, &progress, &read)) {
+            // The one sheet a step view shows is FILE itself.
+            if (const int failed = WritePicture(listOptions, sheet, err,
+                                                layout.shownOf != 0 ? 1 : sheet.sheet,
+                                                &progress, &read)) {
                 return failed;
             }
         }
         progress.Clear();
-        return CommitSheets(
-            set, StaleSheets(options.png ? *options.png : *options.svg, layout.sheets.size()),
-            err);
+        return CommitSheets(set,
+                            layout.shownOf != 0
+                                ? std::vector<std::string>{}
+                                : StaleSheets(options.png ? *options.png : *options.svg,
+                                              layout.sheets.size()),
+                            err);
     }
     std::ostringstream shown;
     if (options.json) {

@@ -169,10 +169,15 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneMisfitName(std::uint32_t misfit) {
 
 // The list's JSON as `morvane-layout --json --input morvane-list.txt` with
 // the job's options writes it, up to `steps` tries and with the leaves if
-// `withLeaves` (one sheet only, as the tool), in the text buffer. Returns
-// the length, or kItemsOutOfMemory.
+// `withLeaves`, in the text buffer: on several sheets, as a step view
+// (kAllSteps and no leaves is none) shows the sheet shown, with --show.
+// Returns the length, or kItemsOutOfMemory.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneListJson(std::uint32_t steps, int withLeaves) {
     try {
+        if (job.maxSheets != 1 && (steps != kAllSteps || withLeaves != 0)) {
+            text = LayoutJson(ShownSheet(layout, sheetShown + 1, steps, withLeaves != 0));
+            return static_cast<std::uint32_t>(text.size());
+        }
         ListJob asked = job;
         if (job.maxSheets == 1) {
             asked.step = std::min<std::size_t>(steps, ownList.rects.size());

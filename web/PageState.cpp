@@ -57,7 +57,8 @@ constexpr PageOption kPageOptions[] = {
     {"--format", false, true},
 };
 
-// The tool's message as the page tells it: without its options' dashes.
+}  // namespace
+
 std::string WithoutDashes(const std::string& message) {
     std::string told;
     for (std::size_t i = 0; i < message.size(); ++i) {
@@ -69,8 +70,6 @@ std::string WithoutDashes(const std::string& message) {
     }
     return told;
 }
-
-}  // namespace
 
 std::string AtlasDataName(const LayoutJob& made) {
     return made.format == AtlasFormat::Starling ? "morvane-atlas.xml" : "morvane-atlas.json";

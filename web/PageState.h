@@ -72,6 +72,9 @@ const LayoutView& Sheet();
 // std::bad_alloc.
 bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::string& problem);
 
+// The tool's message as the page tells it: without its options' dashes.
+std::string WithoutDashes(const std::string& message);
+
 // The data file of the page's atlas as `made` describes it, by its format.
 std::string AtlasDataName(const LayoutJob& made);
 

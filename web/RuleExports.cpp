@@ -116,6 +116,23 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneJobProblem(int images) {
     return static_cast<std::uint32_t>(text.size());
 }
 
+// Why `show` names no sheet of the `sheets` packed, as the tool's --show
+// says it without its dashes, in the text buffer: its length, 0 when it
+// names one, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneShowProblem(std::uint32_t show, std::uint32_t sheets) {
+    try {
+        text.clear();
+        try {
+            CheckShownSheet(show, sheets);
+        } catch (const BadInput& refused) {
+            text = WithoutDashes(refused.problem);
+        }
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSizeWidth() {
     return sizeRead.width;
 }

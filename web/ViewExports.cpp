@@ -66,7 +66,7 @@ const PackRectList& PackedView() {
         return WholePacking();
     }
     if (showingList) {
-        PackedSheet again = PackOneSheet(ownList.rects, Sheet().source, Sheet().shape, step, true);
+        LayoutView again = SheetAtStep(layout, sheetShown + 1, step, true);
         stepped = std::move(again.rects);
         leaves = std::move(again.leaves);
     } else {

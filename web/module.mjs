@@ -82,6 +82,13 @@ export function rules(morvane) {
       return length === 0 || length === outOfMemory(morvane) ? null
            : moduleText(morvane, morvane._MorvaneText(), length);
     },
+    // Why sheet `show` is none of the `sheets` packed, said as the tool
+    // says it; null when it is one of them.
+    showProblem(show, sheets) {
+      const length = morvane._MorvaneShowProblem(show, sheets) >>> 0;
+      return length === 0 || length === outOfMemory(morvane) ? null
+           : moduleText(morvane, morvane._MorvaneText(), length);
+    },
     size(text, most) {
       if (!putText(morvane, text) || !morvane._MorvaneReadSize(most)) {
         return null;

@@ -452,9 +452,9 @@ function showList(problems) {
 
 // The sheet the view asks for of the list the module holds packed.
 function showSheetOf(problems) {
-  if (view.sheet > morvane._MorvaneSheets()) {
-    problems.push("show must be a sheet from 1 to " + morvane._MorvaneSheets()
-                  + ", not " + views.quoted(String(view.sheet)) + "; showing sheet 1.");
+  const refused = views.showProblem(view.sheet, morvane._MorvaneSheets());
+  if (refused !== null) {
+    problems.push(refused + "; showing sheet 1.");
     view.sheet = 1;
   }
   morvane._MorvaneShowSheet(view.sheet - 1);

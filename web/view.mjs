@@ -111,6 +111,12 @@ export function wholeNumber(text, lowest, highest) {
   return rules.wholeNumber(text, lowest, highest);
 }
 
+// Why sheet `show` is none of the `sheets` packed, as the tool's --show
+// says it; null when it is one of them.
+export function showProblem(show, sheets) {
+  return rules.showProblem(show, sheets);
+}
+
 // The parameter `name` as a whole number from lowest to highest; null when
 // absent, or when it is not one, which adds a problem ending with `otherwise`.
 export function numberParameter(given, name, lowest, highest, otherwise, problems) {

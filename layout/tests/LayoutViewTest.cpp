@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,88 @@ TEST(LayoutViewTest, MisfitsAreTheLastSheetsUnplacedRowsBeforeItsStep) {
         }
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(names.size(), layout.Figures().unplaced);
+    }
+}
+
+bool Overlap(const PackRect& a, const PackRect& b) {
+    return std::int64_t{a.x} < std::int64_t{b.x} + b.width &&
+           std::int64_t{b.x} < std::int64_t{a.x} + a.width &&
+           std::int64_t{a.y} < std::int64_t{b.y} + b.height &&
+           std::int64_t{b.y} < std::int64_t{a.y} + a.height;
+}
+
+// Each sheet of several shown at a step is the first tries of that sheet
+// in the whole packing, whatever the shape, and its free leaves lie clear
+// of what it placed.
+TEST(LayoutViewTest, ASheetShownAtAStepIsTheStartOfItsPackingAmongTheOthers) {
+    std::string text;
+    for (int n = 1; n <= 120; ++n) {
+        text += std::to_string(3 + n % 17) + "x" + std::to_string(2 + n % 11) + "\n";
+    }
+    RectList list;
+    RectListProblems problems;
+    ASSERT_TRUE(ParseRectList(text + "40x3 too wide\n", list, problems));
+    const struct {
+        const char* what;
+        SheetShape shape;
+        bool autoSize;
+    } cases[] = {
+        {"plain", SheetShape{30, 24, 0}, false},
+        {"padding", SheetShape{30, 24, 2}, false},
+        {"edge and extrusion", SheetShape{30, 24, 1, 3, 1}, false},
+        {"rotated", SheetShape{30, 24, 0, std::nullopt, 0, true}, false},
+        {"all of it", SheetShape{30, 24, 1, 0, 2, true}, false},
+        {"sized", SheetShape{30, 24, 1, std::nullopt, 0, true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListJob job;
+        job.shape = c.shape;
+        job.autoSize = c.autoSize;
+        job.limits = SizeLimits{40, 32, false};
+        job.maxSheets = 0;
+        const ListLayout layout = MakeListLayout(list, "list.txt", job);
+        ASSERT_GT(layout.sheets.size(), 2u);
+        bool turnedAny = false;
+        for (std::size_t k = 1; k <= layout.sheets.size(); ++k) {
+            const LayoutView& whole = layout.sheets[k - 1];
+            const std::size_t length = whole.rects.size();
+            for (const std::size_t step : {std::size_t{0}, std::size_t{1}, length / 2, length,
+                                           std::size_t{SIZE_MAX}}) {
+                SCOPED_TRACE("sheet " + std::to_string(k) + ", step " + std::to_string(step));
+                const LayoutView shown = SheetAtStep(layout, k, step, true);
+                const std::size_t tried = std::min(step, length);
+                ASSERT_EQ(shown.rects.size(), length);
+                EXPECT_EQ(shown.step, tried);
+                EXPECT_EQ(shown.sheet, k);
+                EXPECT_EQ(shown.shape.width, whole.shape.width);
+                EXPECT_EQ(shown.shape.height, whole.shape.height);
+                EXPECT_EQ(shown.source, whole.source);
+                EXPECT_EQ(shown.sizes, whole.sizes);
+                for (std::size_t i = 0; i < length; ++i) {
+                    EXPECT_EQ(shown.rects[i], i < tried ? whole.rects[i] : whole.sizes[i]) << i;
+                    EXPECT_EQ(shown.turned[i], i < tried && whole.turned[i]) << i;
+                    turnedAny = turnedAny || shown.turned[i];
+                }
+                ASSERT_TRUE(shown.hasLeaves);
+                for (const PackRect& leaf : shown.leaves) {
+                    for (std::size_t i = 0; i < tried; ++i) {
+                        EXPECT_FALSE(!IsUnplaced(shown.rects[i]) && Overlap(leaf, shown.rects[i]))
+                            << "a leaf over rectangle " << i;
+                    }
+                }
+            }
+            const ListLayout one = ShownSheet(layout, k, 2, false);
+            ASSERT_EQ(one.sheets.size(), 1u);
+            EXPECT_EQ(one.sheets.front().sheet, k);
+            EXPECT_FALSE(one.sheets.front().hasLeaves);
+            EXPECT_EQ(one.SheetCount(), layout.sheets.size());
+            EXPECT_EQ(one.Rectangles(), length);
+            EXPECT_EQ(one.Untried(), length - std::min<std::size_t>(2, length));
+            EXPECT_EQ(one.job.shape.width, whole.shape.width);
+            EXPECT_EQ(one.job.shape.height, whole.shape.height);
+        }
+        EXPECT_EQ(turnedAny, c.shape.rotate);
     }
 }
 

@@ -57,9 +57,13 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "-", "--side", "5", "--sheet", "4x4"}, "--side does not go with --sheet"},
         {{"--input", "-", "--side", "auto", "--sheets", "2"},
          "--side auto finds one square for the whole list; it does not go with --sheets"},
-        {{"--input", "-", "--sheets", "2", "--step", "1"},
-         "--step shows the packing of one sheet; it does not go with --sheets"},
-        {{"--input", "-", "--sheets", "all", "--leaves"}, "--leaves shows the packing of one"},
+        {{"--show", "2"}, "--show goes with --input or --images: it chooses a sheet"},
+        {{"--input", "-", "--sheets", "all", "--show", "2"},
+         "--show goes with --step, --leaves or --unfold: the other views show every sheet"},
+        {{"--input", "-", "--sheets", "all", "--show", "0", "--leaves"},
+         "--show must be between 1 and 100000, not 0"},
+        {{"--input", "-", "--sheets", "all", "--show", "two", "--leaves"},
+         "--show needs a whole number, not 'two'"},
         {{"--input", "-", "--side", "automatic"}, "--side needs a whole number, not 'automatic'"},
         {{"--input", "-", "--sheet", "40"}, "--sheet needs WxH, not '40'"},
         {{"--input", "-", "--sheet", "0x4"}, "--sheet's width must be between 1 and 2147483647"},
@@ -487,6 +491,97 @@ TEST_F(LayoutJobFiles, AnUnfoldingOfAPaddedSheetEndsOnItsPicture) {
     EXPECT_TRUE(movie.frames.back().indices == RenderGenerationIndices(sheet.rects, 0, view));
 }
 #endif
+
+// A step view of a list on several sheets shows one of them, tried again
+// from its first rectangle: whole, it paints that sheet's own picture,
+// whatever the shape, padding, extrusion or rotation.
+TEST_F(LayoutJobFiles, EachSheetShownStepByStepIsThatSheetsPicture) {
+    std::string text;
+    for (int n = 1; n <= 60; ++n) {
+        text += std::to_string(3 + n % 13) + "x" + std::to_string(2 + n % 7) + " n" +
+                std::to_string(n) + "\n";
+    }
+    text += "30x2 too wide\n";
+    const std::vector<std::string> shapes[] = {
+        {"--sheet", "24x16"},
+        {"--sheet", "24x16", "--padding", "1", "--edge", "0", "--extrude", "1"},
+        {"--sheet", "24x16", "--rotate"},
+        {"--size", "auto", "--max-size", "24x20", "--padding", "1", "--rotate"},
+    };
+    for (const std::vector<std::string>& shape : shapes) {
+        SCOPED_TRACE(shape.back());
+        std::vector<std::string> job = {"--input", "-", "--sheets", "all"};
+        job.insert(job.end(), shape.begin(), shape.end());
+        std::vector<std::string> whole = job;
+        whole.insert(whole.end(), {"--png", PathOf("whole.png")});
+        ASSERT_EQ(RunLayout(whole, text).exitCode, 0);
+        std::vector<std::string> csv = job;
+        csv.push_back("--csv");
+        const Result rows = RunLayout(csv, text);
+        ASSERT_EQ(rows.exitCode, 0) << rows.err;
+        // Each sheet's rows start again from index 0.
+        std::vector<std::size_t> lengths;
+        for (std::size_t at = rows.out.find('\n'); at + 1 < rows.out.size();
+             at = rows.out.find('\n', at + 1)) {
+            if (rows.out.compare(at + 1, 4, "1,0,") == 0) {
+                lengths.push_back(0);
+            }
+            ++lengths.back();
+        }
+        ASSERT_GT(lengths.size(), 2u);
+        for (std::size_t k = 1; k <= lengths.size(); ++k) {
+            SCOPED_TRACE("sheet " + std::to_string(k));
+            const std::string sheet = std::to_string(k);
+            const std::string length = std::to_string(lengths[k - 1]);
+            std::vector<std::string> shown = job;
+            shown.insert(shown.end(), {"--show", sheet, "--step", length, "--png",
+                                       PathOf("shown.png")});
+            const Result png = RunLayout(shown, text);
+            ASSERT_EQ(png.exitCode, 0) << png.err;
+            EXPECT_EQ(png.err, "");
+            int width = 0, height = 0, wholeWidth = 0, wholeHeight = 0;
+            const std::string own = k == 1 ? "whole.png" : "whole-" + sheet + ".png";
+            EXPECT_TRUE(ReadPng(PathOf("shown.png"), width, height) ==
+                        ReadPng(PathOf(own), wholeWidth, wholeHeight));
+            EXPECT_EQ(width, wholeWidth);
+            EXPECT_EQ(height, wholeHeight);
+            EXPECT_FALSE(fs::exists(PathOf("shown-" + sheet + ".png")));
+            shown[shown.size() - 3] = std::to_string(lengths[k - 1] + 1);
+            ExpectRefusedWithUsage(RunLayout(shown, text),
+                                   "--step must be between 0 and " + length +
+                                       " (the rectangles of sheet " + sheet + "), not " +
+                                       shown[shown.size() - 3]);
+#ifdef MORVANE_HAVE_GIF
+            std::vector<std::string> unfold = job;
+            unfold.insert(unfold.end(), {"--show", sheet, "--gif", PathOf("shown.gif"),
+                                         "--unfold"});
+            ASSERT_EQ(RunLayout(unfold, text).exitCode, 0);
+            const GifMovie movie = ReadGifMovie(PathOf("shown.gif"));
+            ASSERT_FALSE(movie.frames.empty());
+            const std::vector<std::uint8_t> rgb = ReadPng(PathOf(own), width, height);
+            ASSERT_EQ(movie.width, width);
+            ASSERT_EQ(movie.height, height);
+            std::vector<std::uint8_t> last;
+            for (const std::uint8_t index : movie.frames.back().indices) {
+                const std::uint32_t colour = RenderColour(index);
+                last.insert(last.end(), {static_cast<std::uint8_t>(colour & 0xFF),
+                                         static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+                                         static_cast<std::uint8_t>((colour >> 16) & 0xFF)});
+            }
+            EXPECT_TRUE(last == rgb) << "the unfolding ends elsewhere";
+#endif
+        }
+        std::vector<std::string> beyond = job;
+        const std::string count = std::to_string(lengths.size());
+        beyond.insert(beyond.end(), {"--show", std::to_string(lengths.size() + 1), "--leaves"});
+        ExpectRefusedWithUsage(RunLayout(beyond, text),
+                               "--show must be between 1 and " + count +
+                                   " (the sheets packed), not " +
+                                   std::to_string(lengths.size() + 1));
+    }
+    ExpectRefusedWithUsage(RunLayout({"--input", "-", "--show", "2", "--step", "0"}, text),
+                           "--show must be 1 (one sheet is packed), not 2");
+}
 
 TEST_F(LayoutJobFiles, SvgRectanglesCarryTheirNameAndLineAsTitles) {
     const Result svg = RunLayout({"--input", "-", "--side", "30", "--svg", PathOf("named.svg")},

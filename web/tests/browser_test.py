@@ -969,6 +969,11 @@ class ListJobTest(PageCase):
             ("padding=2&size=auto", ("--size", "auto", "--padding", "2")),
             ("pot=1&size=auto&max-size=1024x64", ("--size", "auto", "--pot", "--max-size",
                                                   "1024x64")),
+            # A step view of several sheets: the sheet shown, as --show K.
+            ("sheet=64x40&sheets=all&show=2&step=3&leaves=1",
+             ("--sheet", "64x40", "--sheets", "all", "--show", "2", "--step", "3", "--leaves")),
+            ("sheet=64x40&sheets=all&show=3&leaves=1",
+             ("--sheet", "64x40", "--sheets", "all", "--show", "3", "--leaves")),
         ]
         for options, tool_args in cases:
             with self.subTest(options=options):
@@ -998,6 +1003,25 @@ class ListJobTest(PageCase):
                                      stdout=subprocess.PIPE, timeout=60).stdout
                 self.assertTrue(shown["rgb"] == rgb, "sheet %d differs from the tool's" % sheet)
                 self.assertIn("sheet %d of %d" % (sheet, sheets), shown["figures"])
+        # Step by step, with its leaves: the tool's --show K of the same.
+        for sheet, step in ((2, 3), (sheets, 1)):
+            with self.subTest(sheet=sheet, step=step):
+                shown = load(self.list_address("sheet=64x40&sheets=all&show=%d&step=%d&leaves=1"
+                                               % (sheet, step)))
+                self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+                stepped = os.path.join(WORK, "stepped.png")
+                self.tool("--input", listed, "--sheet", "64x40", "--sheets", "all", "--show",
+                          str(sheet), "--step", str(step), "--leaves", "--png", stepped)
+                rgb = subprocess.run([ARGS.convert, stepped, "-depth", "8", "rgb:-"], check=True,
+                                     stdout=subprocess.PIPE, timeout=60).stdout
+                self.assertTrue(shown["rgb"] == rgb, "sheet %d at step %d differs" % (sheet, step))
+        # Beyond the sheets packed, the tool's message, and the first sheet.
+        shown = load(self.list_address("sheet=64x40&sheets=all&show=%d" % (sheets + 1)),
+                     pixels=False)
+        self.assertEqual(shown["message"], "show must be between 1 and %d (the sheets packed), "
+                         "not %d; showing sheet 1." % (sheets, sheets + 1))
+        self.assertIn("sheet 1 of %d" % sheets, shown["figures"])
+        load(self.list_address("sheet=64x40&sheets=all"), pixels=False)
         # 600 x 1 fits no 64 x 40 sheet: line 3, no name.
         misfits = BROWSER.run("return [...document.querySelectorAll('#misfits li')]"
                               ".map((item) => item.textContent);")

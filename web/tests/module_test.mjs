@@ -242,6 +242,39 @@ test("the list options are checked by the tool's own rules, the images' for imag
   }
 });
 
+test("the sheet shown is one of those packed, as the tool's --show says", () => {
+  for (const [show, sheets, problem] of [
+    [1, 1, null], [3, 3, null], [1, 5, null],
+    [2, 1, "show must be 1 (one sheet is packed), not 2"],
+    [4, 3, "show must be between 1 and 3 (the sheets packed), not 4"],
+  ]) {
+    assert.equal(rules.showProblem(show, sheets), problem, show + " of " + sheets);
+  }
+});
+
+test("a list's JSON of a sheet of several, step by step, is that sheet alone", () => {
+  const job = square(20, [["sheets", "all"]]);
+  assert.equal(calls.loadList(morvane, "15x15x3 box\n4x4x2 dot\n", job, "\n"), null);
+  assert.equal(morvane._MorvaneSheets(), 3);
+  const json = function (steps, leaves) {
+    const length = morvane._MorvaneListJson(steps, leaves) >>> 0;
+    return JSON.parse(calls.moduleText(morvane, morvane._MorvaneText(), length));
+  };
+  const whole = json(rules.allSteps, 0);
+  assert.equal(whole.show, undefined);
+  assert.equal(whole.rects.length, 5);
+  morvane._MorvaneShowSheet(1);
+  const second = json(0, 1);
+  assert.deepEqual([second.show, second.sheetsPacked, second.rectangles, second.step],
+                   [2, 3, 1, 0]);
+  assert.deepEqual(second.rects.map((rect) => rect.status), ["untried"]);
+  assert.deepEqual(second.leaves, [{ width: 20, height: 20, x: 0, y: 0 }]);
+  morvane._MorvaneShowSheet(0);
+  const first = json(rules.allSteps, 1);
+  assert.deepEqual(first.rects.map((rect) => [rect.name, rect.status, rect.sheet]),
+                   [["box", "placed", 1], ["dot", "placed", 1], ["dot", "placed", 1]]);
+});
+
 test("a folder's images are found by the tool's names for them", () => {
   for (const [name, taken] of [["a.png", true], ["A.JPG", true], ["notes.txt", false],
                                ["png", false]]) {
