@@ -152,7 +152,7 @@ constexpr std::string_view kForms[][6] = {
      "--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
      "[--edge E] [--extrude X] [--rotate]",
-     "[--size auto [--pot] [--max-size WxH]] [--sheets N|all]",
+     "[--size auto [--pot] [--max-size WxH]] [--sheets N|all [--show K]]",
      "[--trim] [--alias] [--names RULE] [--strip-extension]",
      "[--atlas FILE.png [--json] [--data FILE [--format F]]|--csv|--json|",
      "--png FILE|--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
