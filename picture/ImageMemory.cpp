@@ -7,6 +7,8 @@
 #include <new>
 #include <string_view>
 
+#include "PngLayout.h"
+
 namespace {
 
 // stb_image's memory comes from operator new like everyone else's, so that
@@ -474,6 +476,76 @@ bool EncodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t heig
     const int w = static_cast<int>(width);
     return stbi_write_png_to_func(append, &out, w, static_cast<int>(height), 4, rgba, w * 4) != 0 &&
            !failed;
+}
+
+bool PngImageData(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                  std::string& data) {
+    data.clear();
+    const std::size_t row = std::size_t{width} * 4;
+    if (width == 0 || height == 0 || row / 4 != width ||
+        (row + 1) > std::numeric_limits<std::size_t>::max() / height) {
+        return false;
+    }
+    try {
+        data.resize((row + 1) * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    char* out = data.data();
+    for (std::uint32_t y = 0; y < height; ++y, rgba += row) {
+        *out++ = static_cast<char>(kPngNoFilter);
+        std::memcpy(out, rgba, row);
+        out += row;
+    }
+    return true;
+}
+
+bool PngOfStream(const std::uint8_t* stream, std::size_t size, std::uint32_t width,
+                 std::uint32_t height, std::string& png) {
+    png.clear();
+    constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
+    if (size == 0 || width == 0 || height == 0 || width > kLargestSide ||
+        height > kLargestSide) {
+        return false;
+    }
+    const auto put32 = [&](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            png.push_back(static_cast<char>(value >> shift));
+        }
+    };
+    // A chunk's CRC covers its type and data, which lie together in `png`.
+    const auto chunk = [&](const char* type, const std::uint8_t* data, std::size_t length) {
+        put32(static_cast<std::uint32_t>(length));
+        const std::size_t typeAt = png.size();
+        png.append(type, 4);
+        if (length > 0) {
+            png.append(reinterpret_cast<const char*>(data), length);
+        }
+        put32(stbiw__crc32(reinterpret_cast<unsigned char*>(png.data() + typeAt),
+                           static_cast<int>(length + 4)));
+    };
+    const std::size_t chunks = (size + kPngChunkBytes - 1) / kPngChunkBytes;
+    try {
+        png.reserve(8 + 25 + size + 12 * chunks + 12);
+        static const char kSignature[] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
+        png.append(kSignature, sizeof kSignature);
+        std::uint8_t header[13] = {};
+        for (int i = 0; i < 4; ++i) {
+            header[i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+            header[4 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+        }
+        header[8] = 8;  // bits per sample
+        header[9] = 6;  // RGBA
+        chunk("IHDR", header, sizeof header);
+        for (std::size_t at = 0; at < size; at += kPngChunkBytes) {
+            chunk("IDAT", stream + at, std::min(kPngChunkBytes, size - at));
+        }
+        chunk("IEND", nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        png.clear();
+        return false;
+    }
+    return true;
 }
 
 PackRect TrimmedArea(const RgbaImage& image) {

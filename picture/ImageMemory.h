@@ -65,8 +65,23 @@ PackRect TrimmedArea(const RgbaImage& image);
 RgbaImage CropImage(const RgbaImage& image, const PackRect& area);
 
 // `rgba`, width x height pixels of 4 bytes from the top, as a PNG file in
-// `png`. Returns false when it could not be made (memory ran out).
+// `png`, compressed by stb_image_write's own deflate. Returns false when it
+// could not be made (memory ran out).
 bool EncodePng(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
                std::string& png);
+
+// A PNG file made in two halves around a compressor of the caller's (the
+// browser's, in the page): the image data of `rgba`, width x height pixels
+// of 4 bytes from the top, as the tools' PNG writer has it before deflate
+// (PngLayout.h's filter before each row), in `data`; then, from that data
+// compressed as a zlib stream, the file, in `png`, its chunks laid out as
+// the tools lay out theirs. The same stream gives the tools' file byte for
+// byte. Both return false, with the output empty, when memory ran out,
+// the stream is empty, or the sizes are beyond what a PNG or this
+// machine's memory holds.
+bool PngImageData(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                  std::string& data);
+bool PngOfStream(const std::uint8_t* stream, std::size_t size, std::uint32_t width,
+                 std::uint32_t height, std::string& png);
 
 }  // namespace morvane

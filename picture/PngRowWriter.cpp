@@ -5,12 +5,13 @@
 #include <exception>
 #include <new>
 
+#include "PngLayout.h"
+
 namespace morvane {
 
 namespace {
 
-// One IDAT chunk is flushed each time this much compressed data is ready.
-constexpr std::size_t kChunkBytes = 1 << 16;
+constexpr std::size_t kChunkBytes = kPngChunkBytes;
 constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
 
 // zlib's memory comes from operator new like everyone else's, so that
@@ -181,9 +182,7 @@ bool PngRowWriter::AddRows(const std::uint8_t* rows, std::uint32_t count) {
     if (count > height_ - rowsWritten_) {
         return Fail("more rows than the picture has");
     }
-    // Filter type 0 (none) before each row: the pictures are runs of one
-    // colour, which deflate takes as they are.
-    static const std::uint8_t kNoFilter = 0;
+    static const std::uint8_t kNoFilter = kPngNoFilter;
     for (std::uint32_t y = 0; y < count; ++y, rows += rowBytes_) {
         if (!Deflate(&kNoFilter, 1, Z_NO_FLUSH) || !Deflate(rows, rowBytes_, Z_NO_FLUSH)) {
             return false;

@@ -207,8 +207,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
     return atlas.data();
 }
 
-// The atlas last made as a PNG file, in the text buffer; its length, or 0
-// when it could not be made.
+// The atlas last made as a PNG file, in the text buffer, compressed by
+// stb's own deflate, for a browser that has no compressor to lend; its
+// length, or 0 when it could not be made.
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasPng() {
     if (atlas.empty() || !EncodePng(atlas.data(), Sheet().shape.width, Sheet().shape.height,
                                     text)) {
@@ -265,6 +266,30 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasDataName() {
     } catch (const std::bad_alloc&) {
         return kItemsOutOfMemory;
     }
+    return static_cast<std::uint32_t>(text.size());
+}
+
+// The atlas last made as the image data of its PNG file before it is
+// compressed, in the text buffer, for the browser's deflate to compress;
+// its length, or 0 when it could not be made.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasImageData() {
+    if (atlas.empty() ||
+        !PngImageData(atlas.data(), Sheet().shape.width, Sheet().shape.height, text)) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
+// The text buffer's zlib stream, the image data of a width x height atlas
+// compressed, made into its PNG file in the text buffer: the tool's file
+// where the stream is zlib's. Its length, or 0 when it could not be made.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePngOfStream(std::uint32_t width, std::uint32_t height) {
+    std::string png;
+    if (!PngOfStream(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), width,
+                     height, png)) {
+        return 0;
+    }
+    text = std::move(png);
     return static_cast<std::uint32_t>(text.size());
 }
 

@@ -93,21 +93,21 @@ function downloadJson(event) {
 }
 
 // The atlas as the tool's --atlas writes it: the images' own pixels, alpha
-// and all, in a PNG made by the module.
-function downloadAtlas(event) {
+// and all, in a PNG made by the module around the browser's deflate.
+async function downloadAtlas(event) {
   const morvane = page.morvane;
   event.preventDefault();
   if (morvane._MorvaneAtlas() === 0) {
     return;
   }
-  const length = morvane._MorvaneAtlasPng() >>> 0;
-  if (length === 0) {
+  // Named now: the visitor may show another sheet while it is compressed.
+  const name = "morvane-atlas" + (page.view().sheet > 1 ? "-" + page.view().sheet : "") + ".png";
+  const png = await calls.atlasPng(morvane);
+  if (png === null) {
     forms.formProblem("The atlas could not be made into a PNG file.");
     return;
   }
-  const at = morvane._MorvaneText();
-  save(new Blob([morvane.HEAPU8.slice(at, at + length)], { type: "image/png" }),
-       "morvane-atlas" + (page.view().sheet > 1 ? "-" + page.view().sheet : "") + ".png");
+  save(new Blob([png], { type: "image/png" }), name);
 }
 
 // The atlas's data in the format chosen, the very bytes of the tool's

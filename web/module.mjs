@@ -167,6 +167,42 @@ export function misfits(morvane, most) {
   return { count: count, first: first };
 }
 
+// The atlas the module last made (MorvaneAtlas) as a PNG file, a
+// Uint8Array; null when it could not be made. Its image data is compressed
+// by the browser's own deflate where it lends one (CompressionStream): the
+// module makes the data and then the file around the stream, the tool's
+// file where the stream is zlib's. Elsewhere the module's stb compresses,
+// to a larger file of the same pixels.
+export async function atlasPng(morvane) {
+  const width = morvane._MorvaneWidth();
+  const height = morvane._MorvaneHeight();
+  if (typeof CompressionStream !== "function") {
+    return moduleBytes(morvane, morvane._MorvaneAtlasPng() >>> 0);
+  }
+  const data = moduleBytes(morvane, morvane._MorvaneAtlasImageData() >>> 0);
+  if (data === null) {
+    return null;
+  }
+  let stream = null;
+  try {
+    stream = new Uint8Array(await new Response(
+      new Blob([data]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+  } catch (error) {
+    return null;
+  }
+  if (!putBytes(morvane, stream)) {
+    return null;
+  }
+  return moduleBytes(morvane, morvane._MorvanePngOfStream(width, height) >>> 0);
+}
+
+// A copy of the first `length` bytes of the module's text buffer, which
+// stays whole while the module's memory grows; null for none.
+function moduleBytes(morvane, length) {
+  const at = morvane._MorvaneText();
+  return length === 0 ? null : morvane.HEAPU8.slice(at, at + length);
+}
+
 // Whether a folder's file called `name` is taken for an image, as the
 // tool's --images takes it.
 export function isImageName(morvane, name) {

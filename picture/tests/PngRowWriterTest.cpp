@@ -1,13 +1,17 @@
 #include "PngRowWriter.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FolderPerTest.h"
 #include "ImageFiles.h"
+#include "ImageMemory.h"
 
 using namespace morvane;
 
@@ -84,6 +88,59 @@ TEST_F(PngRowWriterTest, EveryKindOfPixelReadsBackAsWrittenInRowsOfAnyCount) {
         }
         EXPECT_TRUE(read.pixels == expected);
     }
+}
+
+// The page makes its PNG around the browser's deflate: with zlib's in its
+// place, the halves must make the writer's very file.
+TEST_F(PngRowWriterTest, ImageDataCompressedByZlibWrapsIntoTheWritersFileByteForByte) {
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        bool noise;
+    } cases[] = {
+        {"one pixel", 1, 1, true},
+        {"transparent", 300, 200, false},
+        // Some megabytes that do not compress: dozens of chunks.
+        {"large", 1500, 700, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> rgba =
+            c.noise ? Noise(std::size_t{4} * c.width * c.height, c.width)
+                    : std::vector<std::uint8_t>(std::size_t{4} * c.width * c.height);
+        const std::string path = PathOf(std::string(c.name) + ".png");
+        {
+            PngRowWriter png(path, c.width, c.height, PngPixels::Rgba);
+            ASSERT_TRUE(png.AddRows(rgba.data(), c.height)) << png.Error();
+            ASSERT_TRUE(png.Finish()) << png.Error();
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+
+        std::string data;
+        ASSERT_TRUE(PngImageData(rgba.data(), c.width, c.height, data));
+        std::vector<std::uint8_t> stream(compressBound(static_cast<uLong>(data.size())));
+        uLongf length = static_cast<uLongf>(stream.size());
+        ASSERT_EQ(compress(stream.data(), &length, reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uLong>(data.size())),
+                  Z_OK);
+        std::string png;
+        ASSERT_TRUE(PngOfStream(stream.data(), length, c.width, c.height, png));
+        EXPECT_EQ(png.size(), written.size());
+        EXPECT_TRUE(png == written) << "the wrapped stream differs from the writer's file";
+        RgbaImage decoded;
+        std::string problem;
+        ASSERT_TRUE(DecodeImage(std::move(png), decoded, problem)) << problem;
+        EXPECT_TRUE(decoded.pixels == rgba);
+    }
+    std::string png = "left";
+    EXPECT_FALSE(PngOfStream(nullptr, 0, 2, 2, png));
+    EXPECT_TRUE(png.empty());
+    const std::uint8_t pixel[4] = {};
+    std::string data = "left";
+    EXPECT_FALSE(PngImageData(pixel, 0, 1, data));
+    EXPECT_TRUE(data.empty());
 }
 
 TEST_F(PngRowWriterTest, APictureWithRowsMissingOrTooManyLeavesNothing) {

@@ -251,30 +251,35 @@ def scaled(rgb, side, scale):
     return b"".join(rows)
 
 
+def download(link):
+    """The file that clicking `link` saves, and its name."""
+    for old in os.listdir(BROWSER.downloads):
+        os.remove(os.path.join(BROWSER.downloads, old))
+    BROWSER.cdp("Browser.setDownloadBehavior",
+                {"behavior": "allow", "downloadPath": BROWSER.downloads})
+    BROWSER.run("document.getElementById(arguments[0]).click();", link)
+    deadline = time.monotonic() + 20
+    last = None
+    while True:
+        names = [name for name in os.listdir(BROWSER.downloads)
+                 if not name.endswith(".crdownload")]
+        # Done once it has bytes and no more come.
+        if names:
+            path = os.path.join(BROWSER.downloads, names[0])
+            with open(path, "rb") as f:
+                data = f.read()
+            if data and data == last:
+                return names[0], data
+            last = data
+        if time.monotonic() > deadline:
+            raise AssertionError("nothing downloaded within 20 s")
+        time.sleep(0.1)
+
+
 class PageCase(unittest.TestCase):
     def download(self, link):
         """The file that clicking `link` saves, and its name."""
-        for old in os.listdir(BROWSER.downloads):
-            os.remove(os.path.join(BROWSER.downloads, old))
-        BROWSER.cdp("Browser.setDownloadBehavior",
-                    {"behavior": "allow", "downloadPath": BROWSER.downloads})
-        BROWSER.run("document.getElementById(arguments[0]).click();", link)
-        deadline = time.monotonic() + 20
-        last = None
-        while True:
-            names = [name for name in os.listdir(BROWSER.downloads)
-                     if not name.endswith(".crdownload")]
-            # Done once it has bytes and no more come.
-            if names:
-                path = os.path.join(BROWSER.downloads, names[0])
-                with open(path, "rb") as f:
-                    data = f.read()
-                if data and data == last:
-                    return names[0], data
-                last = data
-            if time.monotonic() > deadline:
-                raise AssertionError("nothing downloaded within 20 s")
-            time.sleep(0.1)
+        return download(link)
 
     def assertPngIsNative(self, data, *tool_args):
         path = os.path.join(WORK, "downloaded.png")
@@ -756,14 +761,26 @@ class ImageTest(PageCase):
         # A canvas keeps its colours multiplied by their alpha: compared so.
         self.assertTrue(premultiplied(base64.b64decode(shown[2])) == premultiplied(rgba),
                         "the atlas on the canvas differs from the tool's")
-        saved, data = self.download("download-atlas")
-        self.assertEqual(saved, "morvane-atlas.png")
-        path = os.path.join(WORK, "downloaded-atlas.png")
-        with open(path, "wb") as out:
-            out.write(data)
-        downloaded = subprocess.run([ARGS.convert, path, "-depth", "8", "rgba:-"], check=True,
-                                    stdout=subprocess.PIPE, timeout=60).stdout
-        self.assertTrue(downloaded == rgba, "the downloaded atlas differs from the tool's")
+        # The browser's deflate makes a file of the tool's size; without it,
+        # the module's own makes a larger one of the same pixels.
+        for compressor, most in (("the browser's", 1.1), ("the module's", None)):
+            with self.subTest(compressor=compressor):
+                if most is None:
+                    BROWSER.run("delete window.CompressionStream;")
+                saved, data = self.download("download-atlas")
+                self.assertEqual(saved, "morvane-atlas.png")
+                path = os.path.join(WORK, "downloaded-atlas.png")
+                with open(path, "wb") as out:
+                    out.write(data)
+                downloaded = subprocess.run([ARGS.convert, path, "-depth", "8", "rgba:-"],
+                                            check=True, stdout=subprocess.PIPE,
+                                            timeout=60).stdout
+                self.assertTrue(downloaded == rgba,
+                                "the downloaded atlas differs from the tool's")
+                if most is not None:
+                    self.assertLessEqual(len(data), most * os.path.getsize(atlas),
+                                         "the downloaded atlas is more than a tenth larger "
+                                         "than the tool's")
 
 
 def small_system_pngs(count, most=64):

@@ -15,9 +15,9 @@ const square = (side, more = []) => ({ width: side, height: side, square: true, 
                                       padding: 0, sheets: 1,
                                       given: new Map([["side", String(side)], ...more]) });
 
-// A PNG of width x height grey pixels, as small as zlib makes it; or, with
-// `alpha`, RGBA pixels whose alpha is alpha(x, y), all else 0x80.
-function png(width, height, alpha = null) {
+// A PNG of width x height pixels of `channels` bytes each (grey, or RGBA),
+// byte i of its pixels `byte(i)`, as small as zlib makes it.
+function pngOf(width, height, channels, byte) {
   const chunk = (kind, data) => {
     const length = Buffer.alloc(4);
     length.writeUInt32BE(data.length);
@@ -28,20 +28,39 @@ function png(width, height, alpha = null) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
-  header[8] = 8;  // 8 bits of grey, or of each of RGBA, a pixel
-  header[9] = alpha === null ? 0 : 6;
-  const channels = alpha === null ? 1 : 4;
-  const stride = width * channels + 1;
-  const rows = Buffer.alloc(stride * height, 0x80);
+  header[8] = 8;  // 8 bits a sample
+  header[9] = channels === 4 ? 6 : 0;
+  const row = width * channels;
+  const rows = Buffer.alloc((row + 1) * height);
   for (let y = 0; y < height; ++y) {
-    rows[y * stride] = 0;  // no filter
-    for (let x = 0; alpha !== null && x < width; ++x) {
-      rows[y * stride + 1 + x * 4 + 3] = alpha(x, y);
+    rows[y * (row + 1)] = 0;  // no filter
+    for (let i = 0; i < row; ++i) {
+      rows[y * (row + 1) + 1 + i] = byte(y * row + i);
     }
   }
   return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]),
                                        chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(rows)),
                                        chunk("IEND", Buffer.alloc(0))]));
+}
+
+// A PNG of width x height grey pixels; or, with `alpha`, RGBA pixels whose
+// alpha is alpha(x, y), all else 0x80.
+function png(width, height, alpha = null) {
+  if (alpha === null) {
+    return pngOf(width, height, 1, () => 0x80);
+  }
+  return pngOf(width, height, 4, (i) => (i % 4 === 3 ? alpha((i >> 2) % width,
+                                                             Math.floor((i >> 2) / width))
+                                         : 0x80));
+}
+
+// RGBA pixels that differ everywhere and hardly compress.
+function noisePng(width, height) {
+  let state = width;
+  return pngOf(width, height, 4, () => {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    return state >>> 16 & 0xFF;
+  });
 }
 
 test("a list is packed, or refused with its bad lines named and counted", () => {
@@ -273,6 +292,71 @@ test("a list's JSON of a sheet of several, step by step, is that sheet alone", (
   const first = json(rules.allSteps, 1);
   assert.deepEqual(first.rects.map((rect) => [rect.name, rect.status, rect.sheet]),
                    [["box", "placed", 1], ["dot", "placed", 1], ["dot", "placed", 1]]);
+});
+
+// The pixels of the PNG file `bytes`, as the module decodes them: the file
+// packed alone, as an image of its own, and its atlas read.
+function decodedPixels(bytes) {
+  morvane._MorvaneClearImages();
+  assert.equal(calls.addImage(morvane, "", "atlas.png", bytes), null);
+  assert.equal(calls.packImages(morvane, { ...square(0), autoSide: true,
+                                           given: new Map([["side", "auto"]]) }), null);
+  const at = morvane._MorvaneAtlas();
+  return morvane.HEAPU8.slice(at, at + morvane._MorvaneWidth() * morvane._MorvaneHeight() * 4);
+}
+
+test("the atlas's PNG holds its pixels, in the tool's chunks around the browser's deflate", async () => {
+  const lent = globalThis.CompressionStream;
+  for (const compressor of ["the browser's", "stb's"]) {
+    morvane._MorvaneClearImages();
+    // Noise that takes several chunks, beside transparent pixels.
+    assert.equal(calls.addImage(morvane, "", "noise.png", noisePng(200, 150)), null);
+    assert.equal(calls.addImage(morvane, "", "grey.png", png(30, 20)), null);
+    assert.equal(calls.packImages(morvane, square(256)), null);
+    const at = morvane._MorvaneAtlas();
+    const atlas = morvane.HEAPU8.slice(at, at + 256 * 256 * 4);
+    if (compressor === "stb's") {
+      delete globalThis.CompressionStream;
+    }
+    let file = null;
+    try {
+      file = await calls.atlasPng(morvane);
+    } finally {
+      globalThis.CompressionStream = lent;
+    }
+    assert.notEqual(file, null, compressor);
+    const bytes = Buffer.from(file);
+    assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]);
+    if (compressor === "the browser's") {
+      // Every chunk's CRC right, the image data in the tool's chunks of
+      // 64 KiB, and inflated, each row after its filter byte 0.
+      const kinds = [];
+      const streams = [];
+      for (let i = 8; i < bytes.length;) {
+        const length = bytes.readUInt32BE(i);
+        const kind = bytes.toString("latin1", i + 4, i + 8);
+        const data = bytes.subarray(i + 8, i + 8 + length);
+        assert.equal(bytes.readUInt32BE(i + 8 + length),
+                     zlib.crc32(bytes.subarray(i + 4, i + 8 + length)), kind + "'s CRC");
+        kinds.push(kind + (kind === "IDAT" ? " " + length : ""));
+        if (kind === "IDAT") {
+          streams.push(data);
+        }
+        i += 12 + length;
+      }
+      const stream = Buffer.concat(streams);
+      const last = stream.length - 65536 * (streams.length - 1);
+      assert.deepEqual(kinds, ["IHDR", ...Array(streams.length - 1).fill("IDAT 65536"),
+                               "IDAT " + last, "IEND"]);
+      assert.ok(streams.length >= 2, "one chunk only: " + kinds);
+      const rows = zlib.inflateSync(stream);
+      assert.equal(rows.length, 256 * (256 * 4 + 1));
+      for (let y = 0; y < 256; ++y) {
+        assert.equal(rows[y * (256 * 4 + 1)], 0, "row " + y + "'s filter");
+      }
+    }
+    assert.deepEqual(decodedPixels(file), atlas, compressor);
+  }
 });
 
 test("a folder's images are found by the tool's names for them", () => {
