@@ -140,23 +140,28 @@ bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::stri
 bool ShowList(RectList&& list) {
     RectList kept = std::move(list);
     ListLayout packed = MakeListLayout(kept, kListName, job);
+    // What the visitor can change: the list goes onto sheets the page shows.
+    const std::string onSheets = "sheets all to carry what does not fit onto more sheets";
+    const std::string onSquares =
+        "; give a side of at most " + std::to_string(kMaxPageSide) + ", and " + onSheets;
     if (packed.size && packed.size->width == 0) {
         problem = "0\tno sheet up to " + std::to_string(job.limits.maxWidth) + " x " +
                   std::to_string(job.limits.maxHeight) +
                   (job.limits.powersOfTwo ? " in powers of two" : "") +
-                  " places the whole list";
+                  " places the whole list; give " + onSheets;
         return false;
     }
     if (packed.search && packed.search->side == 0) {
         problem = "0\tno square up to " + std::to_string(kLargestSide) +
                   " places the whole list (its lower bound is " +
-                  std::to_string(packed.search->lowerBound) + ")";
+                  std::to_string(packed.search->lowerBound) + ")" + onSquares;
         return false;
     }
     const SheetShape& shape = packed.sheets.front().shape;
     if (shape.width > kMaxPageSide || shape.height > kMaxPageSide) {
         problem = "0\tthe smallest side, " + std::to_string(shape.width) +
-                  ", is more than the " + std::to_string(kMaxPageSide) + " the page shows";
+                  ", is more than the " + std::to_string(kMaxPageSide) + " the page shows" +
+                  onSquares;
         return false;
     }
     ownList = std::move(kept);

@@ -25,9 +25,9 @@ const valueFields = new Map([["edge", "list-edge"], ["extrude", "list-extrude"],
 const choiceFields = new Map([["names", "list-names"], ["format", "list-format"]]);
 const listSize = document.getElementById("list-size");
 
-// What the forms need of the page: the module (`morvane`), and
+// What the forms need of the page: the module (`morvane`),
 // `showPacked(part, job)`, which shows the list the module has just packed
-// under the address part `part`.
+// under the address part `part`, and `holdLive()`, which stops the live view.
 export let page = null;
 // The list's items as the address or the storage held them when the box
 // was last given them: the box keeps what was typed while they are the same.
@@ -67,7 +67,15 @@ export function showListJob(items, separator, job) {
   listSize.checked = job.options.has("size");
 }
 
-// The forms' message: a sentence, and under it a list of `items` if any.
+// Why the list (typed, or of images) was not packed, beside its form: a
+// sentence and under it the list of `items`. The live view stops, so that
+// the message is read beside a picture that stays.
+export function listRefused(text, items = []) {
+  formProblem(text, items);
+  page.holdLive();
+}
+
+// The list form's message: a sentence, and under it a list of `items` if any.
 export function formProblem(text, items = []) {
   const shown = document.getElementById("form-message");
   shown.textContent = text;
@@ -187,7 +195,7 @@ export function formJob(images = false) {
   const job = views.requestedJob(given, problems, images);
   if (problems.length > 0) {
     // Each problem without what the address would do instead.
-    formProblem("The list was not packed:",
+    listRefused("The list was not packed:",
                 problems.map((problem) => problem.replace(/;[^;]*$/, ".")));
     return null;
   }
@@ -204,7 +212,7 @@ function submitList(event) {
   }
   const refused = calls.loadList(page.morvane, listValue(), job, "\n");
   if (refused !== null) {
-    formProblem("The list was not packed:",
+    listRefused("The list was not packed:",
                 views.listProblemsText(refused.problems, refused.total));
     const first = refused.problems[0];
     if (first.line > 0) {
@@ -254,10 +262,9 @@ function submitSeed(event) {
   const generation = generationText === "" ? null
                    : views.wholeNumber(generationText, 1, views.kMaxGeneration);
   if (seed === null || generation === null && generationText !== "") {
-    formProblem(seed === null ? "The seed must be a whole number from 0 to "
-                                + views.kMaxSeed + "."
-                : "The generation must be a whole number from 1 to "
-                  + views.kMaxGeneration + ".");
+    document.getElementById("seed-message").textContent =
+      seed === null ? "The seed must be a whole number from 0 to " + views.kMaxSeed + "."
+      : "The generation must be a whole number from 1 to " + views.kMaxGeneration + ".";
     return;
   }
   const values = new Map([["seed", String(seed)]]);

@@ -1,7 +1,7 @@
 // The images the visitor chooses or drops, read and packed by the module as
 // the tool's --images packs them, their list then the list form's.
 import * as calls from "./module.mjs";
-import { formJob, formProblem, packedAddress, page, setListText } from "./forms.mjs";
+import { formJob, formProblem, listRefused, packedAddress, page, setListText } from "./forms.mjs";
 import * as views from "./view.mjs";
 
 export function startImages() {
@@ -59,7 +59,7 @@ async function packImages(images) {
   }
   if (unread.length > 0) {
     page.morvane._MorvaneClearImages();
-    formProblem("These files were not read:",
+    listRefused("These files were not read:",
                 views.listProblemsText(unread, unread.length)
                   .map((line) => line.replace(/^line 0: /, "")));
     return;
@@ -67,7 +67,7 @@ async function packImages(images) {
   const refused = calls.packImages(page.morvane, job);
   if (refused !== null) {
     page.morvane._MorvaneClearImages();
-    formProblem("The images were not packed:",
+    listRefused("The images were not packed:",
                 refused.problems.map((problem) => problem.problem + "."));
     return;
   }

@@ -230,6 +230,15 @@ function togglePause() {
   }
 }
 
+// Stops the live view, as Pause does, while a refused list's message is read.
+function holdLive() {
+  if (state() === "live") {
+    stopTimer();
+    notice.textContent = "";
+    setState("paused");
+  }
+}
+
 function showGeneration(delta) {
   const current = state();
   if (buttons[delta < 0 ? "previous" : "next"].disabled) {
@@ -438,8 +447,8 @@ function showList(problems) {
   }
   if (refused !== null) {
     const first = refused.problems[0];
-    problems.push((separator === "," ? "rects: item " : "list: line ") + first.line + ": "
-                  + first.problem
+    problems.push((separator === "," ? "rects: " : "list: ")
+                  + views.listProblemText(first, separator === "," ? "item" : "line")
                   + (refused.total > 1 ? " (and " + (refused.total - 1) + " more)" : "")
                   + "; nothing packed.");
   }
@@ -538,7 +547,7 @@ function run(module) {
   buttons.previous.addEventListener("click", function () { arrow(-1); });
   buttons.next.addEventListener("click", function () { arrow(1); });
   document.addEventListener("keydown", onKey);
-  forms.startForms({ morvane: morvane, showPacked: showPacked });
+  forms.startForms({ morvane: morvane, showPacked: showPacked, holdLive: holdLive });
   play.startPlay({ morvane: morvane, state: state, setState: setState, paint: paint,
                    setModuleView: setModuleView, announce: announce, stopTimer: stopTimer,
                    played: function () {

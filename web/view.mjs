@@ -302,11 +302,16 @@ export function storageKey(items) {
        + (second >>> 0).toString(16).padStart(8, "0");
 }
 
+// One of a list's problems ({line, problem}), after the `unit` of its line
+// ("line 3: ..."); a problem of the whole list (line 0) as it stands.
+export function listProblemText(problem, unit = "line") {
+  return (problem.line === 0 ? "" : unit + " " + problem.line + ": ") + problem.problem;
+}
+
 // The list's message: each bad line with its number, the first
 // kListedProblems of them, then how many more there are.
 export function listProblemsText(problems, total) {
-  const lines = problems.slice(0, kListedProblems).map(
-    (problem) => "line " + problem.line + ": " + problem.problem);
+  const lines = problems.slice(0, kListedProblems).map((problem) => listProblemText(problem));
   const more = total - lines.length;
   if (more > 0) {
     lines.push("and " + grouped(more) + " more bad "

@@ -713,7 +713,7 @@ class ImageTest(PageCase):
                          "the images were not refused", seconds=60)
         self.assertEqual(self.form_items(), ['"a.png" is both \'a.png\' and \'a.png\'.'],
                          shown["formMessage"])
-        self.assertEqual(shown["state"], "live")
+        self.assertEqual(shown["state"], "paused")
 
     def test_each_file_not_read_is_named_once_with_why(self):
         folder = tempfile.mkdtemp(dir=WORK)
@@ -1258,6 +1258,46 @@ class FormTest(PageCase):
         self.assertEqual((shown["address"], shown["hash"], shown["generation"]),
                          ("?generation=3", "", 3))
 
+    def test_a_refused_list_is_said_beside_its_form_with_what_to_change_and_stops_the_live_view(self):
+        cases = [
+            # the list, side, sheets, the first line of the message's list
+            ("4x4\n4y4\n", "64", "1", "line 2: "),
+            ("4097x1\n", "auto", "1",
+             "the smallest side, 4097, is more than the 4096 the page shows; give a side of "
+             "at most 4096, and sheets all to carry what does not fit onto more sheets"),
+            ("4x4\n", "-3", "1", "side must be"),
+        ]
+        for text, side, sheets, said in cases:
+            with self.subTest(text=text, side=side):
+                start = load("", pixels=False)
+                self.assertEqual(start["state"], "live")
+                BROWSER.run("document.getElementById('list-sheets').value = arguments[0];",
+                            sheets)
+                self.submit_list(text, side)
+                shown = wait_for(lambda page: page["formMessage"] != "", "no message")
+                self.assertTrue(self.form_items()[0].startswith(said), self.form_items())
+                self.assertEqual(shown["state"], "paused")
+                # Inside the list form's box, wherever the forms are laid out.
+                inside = BROWSER.run(
+                    "const form = document.getElementById('list-form').getBoundingClientRect();"
+                    "const said = document.getElementById('form-message')"
+                    ".getBoundingClientRect();"
+                    "return said.height > 0 && said.left >= form.left && said.right <= form.right"
+                    " && said.top >= form.top && said.bottom <= form.bottom;")
+                self.assertTrue(inside, "the message is not in the list form")
+                time.sleep(1.2)
+                self.assertEqual(read(pixels=False)["generation"], shown["generation"],
+                                 "the live view went on")
+        # What the message says to change packs the list.
+        BROWSER.run("document.getElementById('list-sheets').value = 'all';")
+        self.submit_list("4097x1\n", "4096")
+        shown = wait_for(lambda page: page["state"] == "fixed", "the list was not packed")
+        self.assertEqual(shown["formMessage"], "")
+
+    def form_items(self):
+        return BROWSER.run("return [...document.querySelectorAll('#form-message li')]"
+                           ".map((item) => item.textContent);")
+
     def test_names_and_every_way_of_writing_a_size(self):
         cases = [
             # the text, whether its items fit the address (no comma in a name)
@@ -1288,6 +1328,9 @@ class FormTest(PageCase):
             # Refused as the tool refuses the pair.
             ("#rects=4x4&side=auto&sheets=2", 512,
              "side auto finds one square for the whole list; it does not go with sheets"),
+            # A problem of the whole list, from no item.
+            ("#rects=4097x1&side=auto", 512,
+             "rects: the smallest side, 4097, is more than the 4096 the page shows; give"),
         ]
         for query, side, said in cases:
             with self.subTest(query=query):

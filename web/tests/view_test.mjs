@@ -130,6 +130,11 @@ test("a list's message lists the first bad lines and counts the rest", () => {
   assert.deepEqual(views.listProblemsText(problems.slice(0, 2), 3),
                    ["line 1: bad", "line 3: bad", "and 1 more bad line."]);
   assert.deepEqual(views.listProblemsText(problems.slice(0, 1), 1), ["line 1: bad"]);
+  // A problem of the whole list comes from no line.
+  assert.deepEqual(views.listProblemsText([{ line: 0, problem: "too large" }], 1),
+                   ["too large"]);
+  assert.equal(views.listProblemText({ line: 2, problem: "bad" }, "item"), "item 2: bad");
+  assert.equal(views.listProblemText({ line: 0, problem: "too large" }, "item"), "too large");
 });
 
 test("a line's span is what the text box selects", () => {
