@@ -299,7 +299,9 @@ void FreeLeafIndex::Reset() {
     if (!scalesSet) {
         SetSmallestInsert(0, 0);
     }
+    remembers = resumes;
     missed = false;
+    placedFrom = nullptr;
     nextSlot = 0;
     freeSlots.clear();
     if (!root.used && CanHoldSmallest(root)) {
@@ -318,28 +320,77 @@ void FreeLeafIndex::Reset() {
 // choice of search took some 20 instructions an insert more than the search
 // alone had.
 [[gnu::always_inline]] inline PackNode* FreeLeafIndex::FindFirstFree(const PackRect& rect) {
-    // Free space only ever shrinks, so a rectangle no smaller than one that
-    // found no place finds none either: copies that do not fit cost nothing
-    // after the first, where a summary that overstates would have the
-    // search back out of the same near misses each time.
-    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) [[unlikely]] {
-        return nullptr;
+    if (remembers) [[unlikely]] {
+        return FindRemembering(rect);
     }
-    PackNode* const leaf = exactAlong ? Find<Mode::kExactAlong>(rect)
-                           : wide     ? Find<Mode::kWide>(rect)
-                           : crossed  ? Find<Mode::kCrossed>(rect)
-                           : beside   ? Find<Mode::kBeside>(rect)
-                                      : Find<Mode::kRanks>(rect);
+    PackNode* const leaf = FindIn<false>(rect, nullptr);
     if (leaf == nullptr) [[unlikely]] {
-        missed = true;
-        missedWidth = rect.width;
-        missedHeight = rect.height;
+        RememberMiss(rect);
     }
     return leaf;
 }
 
-template <FreeLeafIndex::Mode kMode>
-PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
+void FreeLeafIndex::RememberMiss(const PackRect& rect) {
+    remembers = true;
+    missed = true;
+    missedWidth = rect.width;
+    missedHeight = rect.height;
+}
+
+PackNode* FreeLeafIndex::FindRemembering(const PackRect& rect) {
+    // Free space only ever shrinks where it is, so a rectangle no smaller
+    // than one that found no place finds none either: copies that do not
+    // fit cost nothing after the first, where a summary that overstates
+    // would have the search back out of the same near misses each time.
+    if (missed && rect.width >= missedWidth && rect.height >= missedHeight) {
+        return nullptr;
+    }
+    // For the same reason copies that do fit go on from where the last
+    // found its place.
+    PackNode* const leaf =
+        placedFrom != nullptr && rect.width >= placedWidth && rect.height >= placedHeight
+            ? FindIn<true>(rect, placedFrom)
+            : FindIn<false>(rect, nullptr);
+    if (leaf == nullptr) {
+        RememberMiss(rect);
+    } else if (resumes) {
+        placedFrom = leaf;
+        placedWidth = rect.width;
+        placedHeight = rect.height;
+    }
+    return leaf;
+}
+
+template <bool kFrom>
+[[gnu::always_inline]] inline PackNode* FreeLeafIndex::FindIn(const PackRect& rect,
+                                                              PackNode* from) const {
+    return exactAlong ? Find<Mode::kExactAlong, kFrom>(rect, from)
+           : wide     ? Find<Mode::kWide, kFrom>(rect, from)
+           : crossed  ? Find<Mode::kCrossed, kFrom>(rect, from)
+           : beside   ? Find<Mode::kBeside, kFrom>(rect, from)
+                      : Find<Mode::kRanks, kFrom>(rect, from);
+}
+
+PackNode* FreeLeafIndex::Next(const PackNode& leaf) {
+    const PackNode* node = &leaf;
+    if (node->freeEntry.right != nullptr) {
+        node = node->freeEntry.right;
+        while (node->freeEntry.left != nullptr) {
+            node = node->freeEntry.left;
+        }
+        return const_cast<PackNode*>(node);
+    }
+    for (;;) {
+        PackNode* const up = node->freeEntry.up;
+        if (up == nullptr || node == up->freeEntry.left) {
+            return up;
+        }
+        node = up;
+    }
+}
+
+template <FreeLeafIndex::Mode kMode, bool kFrom>
+PackNode* FreeLeafIndex::Find(const PackRect& rect, [[maybe_unused]] PackNode* from) const {
     constexpr bool kExactAlong = kMode == Mode::kExactAlong;
     constexpr bool kCrossed = kMode == Mode::kCrossed;
     const int widthClass = ClassOf(scales, Across(rect));
@@ -375,14 +426,18 @@ PackNode* FreeLeafIndex::Find(const PackRect& rect) const {
             return entry.summary[widthClass] >= along;
         }
     };
-    PackNode* node = top;
-    if (!mayHold(node)) {
+    PackNode* node = kFrom ? from : top;
+    if (!kFrom && !mayHold(node)) {
         return nullptr;
     }
+    // From `from`, what lies before it in walk order is passed over.
+    [[maybe_unused]] bool skipLeft = kFrom;
     // In order: the left subtree, the leaf itself, the right subtree.
     for (;;) {
         const Entry& entry = node->freeEntry;
-        if (mayHold(entry.left)) {
+        if (kFrom && skipLeft) {
+            skipLeft = false;
+        } else if (mayHold(entry.left)) {
             node = entry.left;
             continue;
         }
@@ -424,6 +479,10 @@ void FreeLeafIndex::ReplaceSplit(PackNode& leaf, PackNode* const* rests, int cou
         if (CanHoldSmallest(*rests[i])) {
             kept[keptCount++] = rests[i];
         }
+    }
+    // What takes the leaf's place in walk order, or what follows it there.
+    if (&leaf == placedFrom) {
+        placedFrom = keptCount > 0 ? kept[0] : Next(leaf);
     }
     if (keptCount == 0) {
         Remove(leaf);

@@ -23,7 +23,9 @@ class PackNode;
 // today's generations have, or, in a list of at least kLongList, up to 255
 // sizes across and 255 along. Elsewhere the search may back out of near
 // misses, O(F) at worst. A rectangle no smaller than the last that found no
-// place costs O(1). Memory: the nodes' own, and, for a long list that the
+// place costs O(1); in a long list that the summaries leave inexact, one no
+// smaller than the last placed searches only from where that one went, so
+// copies in a row pass each near miss once. Memory: the nodes' own, and, for a long list that the
 // nodes' summaries leave inexact, a summary beside them of 16 to 256 bytes a
 // free leaf (at most one more than the rectangles placed), taken when the
 // list is set, whose updates combine up to 16 times a node's 16 bytes a
@@ -123,6 +125,9 @@ private:
     // The first free leaf in walk order that can hold `rect`, which must not
     // be empty, or null.
     PackNode* FindFirstFree(const PackRect& rect);
+    // The same, where the last rectangles looked for tell where not to look.
+    PackNode* FindRemembering(const PackRect& rect);
+    void RememberMiss(const PackRect& rect);
 
     // `leaf` has just been split and filled: its free parts, `rests[0]` to
     // `rests[count - 1]` in walk order, take its place. Those too small for
@@ -178,8 +183,14 @@ private:
     // second summary; ranks in twice the classes, over both summaries;
     // ranks in up to kBesideClasses classes beside the nodes.
     enum class Mode { kExactAlong, kRanks, kCrossed, kWide, kBeside };
-    template <Mode kMode>
-    PackNode* Find(const PackRect& rect) const;
+    // The first free leaf in walk order that can hold `rect`, from `from`
+    // on (itself included) when kFrom, or else from the first.
+    template <Mode kMode, bool kFrom>
+    PackNode* Find(const PackRect& rect, PackNode* from) const;
+    template <bool kFrom>
+    PackNode* FindIn(const PackRect& rect, PackNode* from) const;
+    // The entry after `leaf` in walk order, or null.
+    static PackNode* Next(const PackNode& leaf);
     // Points the link that led from `up` to `from` (the top when `up` is
     // null) at `to`.
     void Relink(PackNode* up, const PackNode* from, PackNode* to);
@@ -217,11 +228,24 @@ private:
     std::size_t besideSlots = 0;
     std::uint32_t nextSlot = 0;
     std::vector<std::uint32_t> freeSlots;
+    // A search asks what the last rectangles found (missed, placedFrom).
+    bool remembers = false;
+    // Where the summaries overstate, a search goes on from where the last
+    // one found its place, if it can (placedFrom): long lists only, as the
+    // near misses it spares cost little in a small tree.
+    bool resumes = false;
     // The last rectangle that found no place since the root's first split,
     // if any.
     bool missed = false;
     std::uint32_t missedWidth = 0;
     std::uint32_t missedHeight = 0;
+    // Where the last rectangle that found a place found it, if that entry
+    // or what took its place is still in the index: no entry before
+    // `placedFrom` can hold placedWidth x placedHeight, nor anything larger,
+    // as free space only shrinks where it is.
+    PackNode* placedFrom = nullptr;
+    std::uint32_t placedWidth = 0;
+    std::uint32_t placedHeight = 0;
     // A promise was made; until then, the first insert makes none.
     bool scalesSet = false;
     Scales scales;

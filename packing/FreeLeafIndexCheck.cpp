@@ -73,6 +73,29 @@ std::string FreeLeafIndex::CheckInvariants() const {
         }
     }
 
+    // What the last searches tell the next: nothing holds the last miss,
+    // and nothing before where the last one was placed holds that one.
+    const auto holds = [](const PackNode& leaf, std::uint32_t width, std::uint32_t height) {
+        return leaf.width >= width && leaf.height >= height;
+    };
+    bool beforePlaced = placedFrom != nullptr;
+    for (const PackNode* entry : entries) {
+        if (entry == placedFrom) {
+            beforePlaced = false;
+        } else if (beforePlaced && holds(*entry, placedWidth, placedHeight)) {
+            return Describe(*entry) + " holds " + std::to_string(placedWidth) + " x " +
+                   std::to_string(placedHeight) + " before where the last of them went";
+        }
+        if (missed && holds(*entry, missedWidth, missedHeight)) {
+            return Describe(*entry) + " holds the " + std::to_string(missedWidth) + " x " +
+                   std::to_string(missedHeight) + " that found no place";
+        }
+    }
+    if (beforePlaced) {
+        return "where the last " + std::to_string(placedWidth) + " x " +
+               std::to_string(placedHeight) + " went is no entry";
+    }
+
     // Children before parents, so the first stale summary named is one
     // whose children's are right: then it differs from a recomputation of
     // its whole subtree.

@@ -20,6 +20,7 @@ void FreeLeafIndex::SetFixedScales(std::uint32_t width, std::uint32_t height) {
     crossed = false;
     wide = false;
     beside = false;
+    resumes = false;
     smallestAcross = width;
     smallestAlong = height;
     scales.classes.SetLogarithmic(kClasses);
@@ -144,6 +145,7 @@ void FreeLeafIndex::SetSmallestInsert(const PackRectList& list) {
         freeSlots.clear();
         freeSlots.reserve(besideSlots);
     }
+    resumes = !SummariesExact() && list.size() >= kLongList;
     if (crossed) {
         fit(crossScales.classes, along, smallestAlong, largestAlong, kClasses);
         fit(crossScales.ranks, across, smallestAcross, largestAcross, kRanks);
