@@ -4,7 +4,8 @@
 // 512 * sqrt(2^j)), so that the fill stays that of one generation; and
 // generation 1 one cold call at a time, the caches emptied before each call.
 // Then families of lists of other shapes, at 10,000 to 100,000 rectangles
-// (Family/...), each against stb_rect_pack where it can pack the same list.
+// (Family/...), each against stb_rect_pack where it can pack the same list,
+// upright and with rotation.
 // Run by hand: build/native/bench/packing_bench
 #include <benchmark/benchmark.h>
 
@@ -72,15 +73,26 @@ int CountPlaced(const PackRectList& list) {
 }
 
 // Packs a fresh copy of `source` into a square of `side` per iteration, the
-// copy untimed, and counts what the last one placed.
-void TimePackRects(benchmark::State& state, const PackRectList& source, std::uint32_t side) {
+// copy untimed, and counts what the last one placed; with rotation where
+// `rotating`.
+void TimePackRects(benchmark::State& state, const PackRectList& source, std::uint32_t side,
+                   bool rotating = false) {
     PackRectList list;
+    TurnedFlags turned;
     for (auto _ : state) {
         state.PauseTiming();
         list = source;
         state.ResumeTiming();
-        PackRects(list, side);
+        if (rotating) {
+            PackRectsRotating(list, side, side, turned);
+        } else {
+            PackRects(list, side);
+        }
         benchmark::DoNotOptimize(list.data());
+    }
+    if (rotating) {
+        state.counters["turned"] =
+            static_cast<double>(std::count(turned.begin(), turned.end(), true));
     }
     state.counters["placed"] = CountPlaced(list);
     state.counters["rects"] = static_cast<double>(source.size());
@@ -443,23 +455,28 @@ const FamilyList& MadeList(const Family& family, std::size_t count) {
     return made;
 }
 
+// Each family packed by PackRects, by PackRectsRotating (which tries each
+// rectangle upright and then turned) and by stb_rect_pack where it can.
 void RegisterFamilies() {
+    enum Packer { kPackRects, kRotating, kStb };
     for (const Family& family : Families()) {
-        for (const bool stb : {false, true}) {
-            if (stb && !family.stbPacks) {
+        for (const Packer packer : {kPackRects, kRotating, kStb}) {
+            if (packer == kStb && !family.stbPacks) {
                 continue;
             }
-            const std::string name =
-                std::string("Family/") + (stb ? "StbRectPack/" : "PackRects/") + family.name;
+            const char* const packerName = packer == kStb        ? "StbRectPack/"
+                                           : packer == kRotating ? "PackRectsRotating/"
+                                                                 : "PackRects/";
+            const std::string name = std::string("Family/") + packerName + family.name;
             auto* bench = benchmark::RegisterBenchmark(
-                name.c_str(), [&family, stb](benchmark::State& state) {
+                name.c_str(), [&family, packer](benchmark::State& state) {
                     const FamilyList& made =
                         MadeList(family, static_cast<std::size_t>(state.range(0)));
-                    if (stb) {
+                    if (packer == kStb) {
                         TimeStbRectPack(state, made.rects, made.side);
                     } else {
                         state.counters["side"] = made.side;
-                        TimePackRects(state, made.rects, made.side);
+                        TimePackRects(state, made.rects, made.side, packer == kRotating);
                     }
                 });
             for (const int count : {10000, 40000, 100000}) {
@@ -509,7 +526,11 @@ public:
             if (at == std::string::npos) {
                 continue;
             }
-            const auto peer = times.find(std::string(packer).replace(at, kOurs.size(), kPeer));
+            // The rotating packer against the peer's upright one, which is
+            // all it has.
+            const std::size_t ours =
+                packer.compare(at, kRotating.size(), kRotating) == 0 ? kRotating.size() : kOurs.size();
+            const auto peer = times.find(std::string(packer).replace(at, ours, kPeer));
             if (peer == times.end()) {
                 continue;
             }
@@ -535,7 +556,8 @@ private:
             return "one cold call at a time";
         }
         const std::size_t family = packer.rfind('/');
-        return family == std::string::npos ? "" : packer.substr(family + 1);
+        const std::string rotating = packer.find(kRotating) != std::string::npos ? ", rotating" : "";
+        return family == std::string::npos ? "" : packer.substr(family + 1) + rotating;
     }
 
     static double Exponent(const std::map<long, double>& series) {
@@ -556,6 +578,7 @@ private:
     // these.
     inline static const std::string kOurs = "PackRects";
     inline static const std::string kPeer = "StbRectPack";
+    inline static const std::string kRotating = "PackRectsRotating";
     std::map<std::string, std::map<long, double>> times;
 };
 

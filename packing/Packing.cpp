@@ -24,8 +24,17 @@ bool PackSheet(PackRectList& list, std::uint32_t width, std::uint32_t height, st
                std::vector<PackRect>* freeLeaves, bool untilMisfit, TurnedFlags* turned) {
     // Stable, so equal areas keep their list order: the layout then depends
     // on these sources alone, whatever sort a standard library would choose.
-    StableSortByKeyDescending<kRadixSorted>(list.begin(), list.end(),
-                                            [](const PackRect& rect) { return Area(rect); });
+    const auto area = [](const PackRect& rect) { return Area(rect); };
+    if (list.size() > kRadixSorted && steps >= list.size() && !untilMisfit) {
+        // Every position is written below, so the sort may keep its own
+        // bookkeeping there instead of merging without a buffer.
+        StableSortByKeyDescendingInPlace(list.begin(), list.end(), area,
+                                         [](PackRect& rect) -> std::uint32_t& {
+                                             return reinterpret_cast<std::uint32_t&>(rect.y);
+                                         });
+    } else {
+        StableSortByKeyDescending<kRadixSorted>(list.begin(), list.end(), area);
+    }
 
     // Positions are signed 32-bit: a larger sheet is packed as the largest
     // one whose every position is representable.

@@ -58,6 +58,51 @@ TEST(StableSortTest, ByKeyDescendingMatchesTheStandardStableSort) {
     }
 }
 
+TEST(StableSortTest, ByKeyDescendingInPlaceMatchesTheStandardStableSort) {
+    // Keys whose differing bits take one pass, two and three; that differ
+    // only in their highest bits, or share them; all alike. The scratch
+    // word starts as anything and ends as anything.
+    struct Item {
+        std::uint32_t key;
+        int place;
+        std::uint32_t scratch;
+        bool operator==(const Item& other) const {
+            return key == other.key && place == other.place;
+        }
+    };
+    const struct {
+        const char* name;
+        std::uint32_t (*draw)(std::mt19937&);
+    } keyCases[] = {
+        {"one key", [](std::mt19937&) { return 7u; }},
+        {"two keys", [](std::mt19937& r) { return static_cast<std::uint32_t>(r() % 2); }},
+        {"under 4096", [](std::mt19937& r) { return static_cast<std::uint32_t>(r() % 4096); }},
+        {"under 70000", [](std::mt19937& r) { return static_cast<std::uint32_t>(r() % 70000); }},
+        {"any", [](std::mt19937& r) { return static_cast<std::uint32_t>(r()); }},
+        {"the highest bits alone",
+         [](std::mt19937& r) { return static_cast<std::uint32_t>(r() % 4) << 30; }},
+        {"the highest bits shared",
+         [](std::mt19937& r) { return 0xFFFF0000u | static_cast<std::uint32_t>(r() % 300); }},
+    };
+    std::mt19937 random(4321);
+    for (const auto& keys : keyCases) {
+        for (int size : {0, 1, 2, 1025, 5000}) {
+            SCOPED_TRACE(testing::Message() << keys.name << ", size " << size);
+            std::vector<Item> items;
+            for (int i = 0; i < size; ++i) {
+                items.push_back(Item{keys.draw(random), i, static_cast<std::uint32_t>(random())});
+            }
+            auto expected = items;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Item& a, const Item& b) { return a.key > b.key; });
+            StableSortByKeyDescendingInPlace(
+                items.begin(), items.end(), [](const Item& item) { return item.key; },
+                [](Item& item) -> std::uint32_t& { return item.scratch; });
+            EXPECT_EQ(items, expected);
+        }
+    }
+}
+
 TEST(StableSortTest, PackRectsKeepsEqualAreasInListOrder) {
     // Areas 12, 12, 12, 20, 12 with distinct shapes: the 20 goes first and
     // the twelves keep their list order. The square holds them all, so the
