@@ -358,9 +358,10 @@ std::uint32_t SmallestByEverySide(const PackRectList& list, std::uint32_t paddin
     return 0;
 }
 
-// Lists of a few rectangles of the shapes that make the side search hard.
-PackRectList ShapedList(std::mt19937& random, int kind) {
-    const std::size_t count = 1 + random() % 20;
+// Lists of up to `most` rectangles of the shapes that make the side search
+// hard.
+PackRectList ShapedList(std::mt19937& random, int kind, std::uint32_t most = 20) {
+    const std::size_t count = 1 + random() % most;
     PackRectList list;
     for (std::size_t i = 0; i < count; ++i) {
         const auto draw = [&random](std::uint32_t most) {
@@ -408,8 +409,10 @@ PackRectList ShapedList(std::mt19937& random, int kind) {
 }
 
 // The random lists the side search is checked on; each trial draws from a
-// source of its own, so that the shards below take them apart.
+// source of its own, so that the shards below take them apart. The last
+// ones are long enough for a replay to give up before its end.
 constexpr int kSearchTrials = 4600;
+constexpr int kLongSearchTrials = 16;
 constexpr int kSearchShards = 8;
 
 struct SearchTrial {
@@ -422,7 +425,7 @@ SearchTrial SearchTrialOf(int trial) {
     std::mt19937 random(17 + static_cast<std::uint32_t>(trial));
     SearchTrial made;
     made.kind = trial % 8;
-    made.list = ShapedList(random, made.kind);
+    made.list = ShapedList(random, made.kind, trial < kSearchTrials ? 20 : 400);
     made.padding = trial % 3 == 0 ? random() % 4 : 0;
     return made;
 }
@@ -469,7 +472,8 @@ TEST(SheetPackingTest, TheSmallestSideIsTheFirstOfEverySideThatPlacesAll) {
 class SideSearchShard : public testing::TestWithParam<int> {};
 
 TEST_P(SideSearchShard, EveryListsSideIsTheFirstOfEverySideAndSkipsOnlyWhatPacksTheSame) {
-    for (int trial = GetParam(); trial < kSearchTrials; trial += kSearchShards) {
+    for (int trial = GetParam(); trial < kSearchTrials + kLongSearchTrials;
+         trial += kSearchShards) {
         const SearchTrial t = SearchTrialOf(trial);
         const std::uint32_t padding = t.padding;
         SCOPED_TRACE(std::to_string(trial) + " kind " + std::to_string(t.kind) + " padding " +
@@ -477,7 +481,7 @@ TEST_P(SideSearchShard, EveryListsSideIsTheFirstOfEverySideAndSkipsOnlyWhatPacks
         std::vector<std::uint32_t> tried;
         const SideSearch search =
             SmallestSide(t.list, padding, [&tried](std::uint32_t side) { tried.push_back(side); });
-        const std::uint32_t side = SmallestByEverySide(t.list, padding, 600);
+        const std::uint32_t side = SmallestByEverySide(t.list, padding, 4000);
         ASSERT_NE(side, 0u);
         ASSERT_EQ(search.side, side);
         ASSERT_LE(search.lowerBound, search.side);
