@@ -111,8 +111,8 @@ std::vector<AtlasDataSheet> AtlasImages::Describe(const ListLayout& layout,
         AtlasDataSheet one;
         for (const auto& [i, j] : InImageOrder(sheet, true)) {
             const ImageFile& image = images_[i];
-            one.sheet.frames.push_back(
-                {image.name, PlaceOf(sheet, j), image.kept, image.width, image.height});
+            one.sheet.frames.push_back({image.name, PlaceOf(sheet, j), image.kept, image.width,
+                                        image.height, sheet.turned[j]});
         }
         one.sheet.image = SheetFileName(atlas, sheet.sheet);
         one.sheet.width = sheet.shape.width;

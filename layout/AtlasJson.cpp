@@ -13,7 +13,7 @@ void AddFrame(JsonWriter& json, const AtlasFrame& frame) {
     const PackRect& r = frame.rect;
     json.Key("frame").OpenObject().Member("x", r.x).Member("y", r.y);
     AddSize(json, r.width, r.height);
-    json.Close().Member("rotated", false).Member("trimmed", frame.Trimmed());
+    json.Close().Member("rotated", frame.rotated).Member("trimmed", frame.Trimmed());
     const PackRect kept = frame.Kept();
     json.Key("spriteSourceSize").OpenObject().Member("x", kept.x).Member("y", kept.y);
     AddSize(json, kept.width, kept.height);

@@ -9,18 +9,19 @@
 
 namespace morvane {
 
-// One frame of an atlas: its name and where its image lies in the sheet;
-// for a trimmed image, also the part of the sourceWidth x sourceHeight
-// source that the frame holds (`kept`, left empty for the whole image).
-// Frames are upright; a turned one will need a flag here, and each writer
-// stores it as its format's loaders expect, where today they all write
-// "not rotated".
+// One frame of an atlas: its name and where its image lies in the sheet
+// (`rect`: its upright size, and the top-left corner of what it takes in
+// the sheet); for a trimmed image, also the part of the sourceWidth x
+// sourceHeight source that the frame holds (`kept`, left empty for the
+// whole image). A `rotated` frame's pixels lie turned 90 degrees
+// clockwise, rect.height x rect.width in the sheet.
 struct AtlasFrame {
     std::string name;
     PackRect rect;
     PackRect kept{0, 0, 0, 0};
     std::uint32_t sourceWidth = 0;
     std::uint32_t sourceHeight = 0;
+    bool rotated = false;
 
     // Whether the frame holds less than its source.
     bool Trimmed() const {
@@ -48,7 +49,8 @@ std::string AtlasFileName(const std::string& path);
 
 // Writes into `json`, as its next value, the JSON-hash description of an
 // atlas that game frameworks load: `frames` keyed by name in the order
-// given, each with `frame` {x, y, w, h}, `rotated` false, `trimmed`,
+// given, each with `frame` {x, y, w, h} (the upright size, also of a
+// rotated frame), `rotated`, `trimmed`,
 // `spriteSourceSize` {x, y, w, h} (where the frame lies in its source) and
 // `sourceSize` {w, h}: false, {0, 0, w, h} and {w, h} for a whole image;
 // `meta` with

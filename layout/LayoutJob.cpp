@@ -27,8 +27,9 @@ constexpr std::string_view kListOnly =
     "{0} goes with --input or --images: generations are packed into 512 x 512";
 constexpr std::string_view kChoosesOne = "{0} does not go with {1}; --generation N chooses the one";
 constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list is one packing";
-constexpr std::string_view kNoAtlasPixels =
-    "{1} does not go with {0}: the atlas does not draw its pixels";
+constexpr std::string_view kNoTurnedFrames =
+    "--rotate goes with --format hash or multipack: no loader tested draws a turned frame of "
+    "the others";
 constexpr std::string_view kSquareFromPadding =
     "--side auto finds its square from the padding and the extrusion; it does not go with {1}";
 
@@ -58,6 +59,9 @@ constexpr Combination kCombinations[] = {
     {{"--atlas", "--leaves"}, {}, kNotWithIt},
     {{"--data"}, {"--atlas"}, "--data goes with --atlas: it describes the atlas's sheets"},
     {{"--format"}, {"--data"}, "--format goes with --data, the file it chooses the form of"},
+    {{"--premultiply"},
+     {"--atlas"},
+     "--premultiply goes with --atlas: it changes the atlas's pixels"},
     {{"--borders"}, {"--png", "--svg", "--gif"}, "--borders goes with --png, --svg or --gif"},
     {{"--unfold"}, {"--gif"}, "--unfold goes with --gif"},
     // A list of one's own is one packing, not a sequence of generations.
@@ -75,9 +79,9 @@ constexpr Combination kCombinations[] = {
     {{"--edge"}, {"--input", "--images"}, kListOnly},
     {{"--extrude"}, {"--input", "--images"}, kListOnly},
     {{"--rotate"}, {"--input", "--images"}, kListOnly},
-    // Their pixels are not written yet: the atlas would be wrong.
-    {{"--atlas", "--extrude"}, {}, kNoAtlasPixels},
-    {{"--atlas", "--rotate"}, {}, kNoAtlasPixels},
+    {{"--format", "--rotate"}, {}, kNoTurnedFrames, "array"},
+    {{"--format", "--rotate"}, {}, kNoTurnedFrames, "multiatlas"},
+    {{"--format", "--rotate"}, {}, kNoTurnedFrames, "starling"},
     {{"--size"}, {"--input", "--images"}, kListOnly},
     {{"--side", "--size"}, {}, kDoesNotGo},
     {{"--sheet", "--size"}, {}, kDoesNotGo},
@@ -222,6 +226,7 @@ LayoutJob JobOf(const GivenOptions& given) {
     options.borders = given.Has("--borders");
     options.trim = given.Has("--trim");
     options.alias = given.Has("--alias");
+    options.premultiply = given.Has("--premultiply");
     if (const auto text = given.Value("--names")) {
         if (!ImageNamesNamed(*text, options.naming.names)) {
             throw BadInput{"--names takes relative, base or full, not '" + *text + "'"};

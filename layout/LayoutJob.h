@@ -94,6 +94,8 @@ struct LayoutJob {
     bool trim = false;
     // --alias: images of identical pixels share one place.
     bool alias = false;
+    // --premultiply: the atlas's pixels premultiplied by their alpha.
+    bool premultiply = false;
     // --names RULE and --strip-extension.
     ImageNaming naming;
     // --data FILE and --format: the atlas's description in a file (one a

@@ -17,7 +17,7 @@ AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32
     std::vector<PackRect> areas;
     areas.reserve(pieces.size());
     for (const AtlasPiece& piece : pieces) {
-        areas.push_back(ClipToSheet(piece.rect, width, height));
+        areas.push_back(ClipToSheet(PieceArea(piece.rect, piece.how), width, height));
     }
     RowSweep sweep(std::move(areas));
     PngRowWriter png(path, width, height, PngPixels::Rgba);
@@ -58,8 +58,8 @@ AtlasResult WriteAtlas(const std::string& path, std::uint32_t width, std::uint32
                 }
                 found = open.emplace(i, std::move(image)).first;
             }
-            CopyPieceRows(found->second.pixels.data(), piece.rect, width, height, top, count,
-                          band.data());
+            CopyPieceRows(found->second.pixels.data(), piece.rect, piece.how, width, height, top,
+                          count, band.data());
         }
         png.AddRows(band.data(), count);
         top += count;

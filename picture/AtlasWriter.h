@@ -4,20 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "AtlasRows.h"
 #include "PackRect.h"
 
 namespace morvane {
 
 // One image of an atlas: the file its pixels come from and the place they
-// take, at (x, y). The place holds the part `kept` of a sourceWidth x
-// sourceHeight image, of the place's size; or, with `kept` left empty, the
-// whole image, of the place's size.
+// take, its frame's top-left corner at (x, y), laid as `how` says. The
+// place holds the part `kept` of a sourceWidth x sourceHeight image, of the
+// place's size (upright); or, with `kept` left empty, the whole image, of
+// the place's size.
 struct AtlasPiece {
     std::string path;
     PackRect rect;
     PackRect kept{0, 0, 0, 0};
     std::uint32_t sourceWidth = 0;
     std::uint32_t sourceHeight = 0;
+    PieceCopy how = {};
 };
 
 enum class AtlasResult {
@@ -26,10 +29,11 @@ enum class AtlasResult {
     OutputFailed,  // the atlas could not be written
 };
 
-// Writes a width x height RGBA PNG made of the pieces' own pixels, fully
-// transparent wherever no piece lies, through an OutputFile: the target
-// appears only when complete. Pieces must not overlap; any part outside
-// the sheet is left out. Each image is read when the first band of rows it
+// Writes a width x height RGBA PNG made of the pieces' own pixels, as
+// CopyPieceRows lays them, fully transparent wherever no piece lies,
+// through an OutputFile: the target appears only when complete. Pieces'
+// areas (PieceArea) must not overlap; any part outside the sheet is left
+// out. Each image is read when the first band of rows it
 // reaches is made and let go after its last, so memory is the images that
 // cross one band and a few rows. On failure `problem` says what and why,
 // and nothing is left at `path`. May throw std::bad_alloc.

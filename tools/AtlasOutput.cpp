@@ -116,8 +116,9 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         std::vector<AtlasPiece> pieces;
         for (const auto& [i, j] : placed.InImageOrder(sheet, false)) {
             const ImageFile& image = images[i];
+            const PieceCopy how{sheet.turned[j], sheet.shape.extrude, options.premultiply};
             pieces.push_back({image.path, AtlasImages::PlaceOf(sheet, j), image.kept, image.width,
-                              image.height});
+                              image.height, how});
         }
         const std::string file = SheetFileName(*options.atlas, sheet.sheet);
         std::string problem;

@@ -82,6 +82,10 @@ constexpr OptionRow kRows[] = {
      "with --atlas: the atlas's description in FILE, put in place with\n"
      "the sheets; one file a sheet (FILE, FILE-2...) but for multiatlas",
      "Lists of one's own"},
+    {"--premultiply", Takes::Nothing, "",
+     "with --atlas: write each pixel's colour multiplied by its alpha\n"
+     "(rounded to the nearest), for engines told the atlas is so",
+     "Lists of one's own"},
     {"--format", Takes::Value, "F",
      "the form of --data: hash (the default, --json's), array,\n"
      "multiatlas (one file of every sheet), multipack (a hash a sheet\n"
@@ -153,7 +157,7 @@ constexpr std::string_view kForms[][6] = {
     {"--images PATH... [--side S|auto|--sheet WxH] [--padding P]",
      "[--edge E] [--extrude X] [--rotate]",
      "[--size auto [--pot] [--max-size WxH]] [--sheets N|all [--show K]]",
-     "[--trim] [--alias] [--names RULE] [--strip-extension]",
+     "[--trim] [--alias] [--premultiply] [--names RULE] [--strip-extension]",
      "[--atlas FILE.png [--json] [--data FILE [--format F]]|--csv|--json|",
      "--png FILE|--svg FILE|--gif FILE --unfold] [--step K] [--leaves] [--borders]"},
     {"--images-from FILE [the options that go with --images]"},

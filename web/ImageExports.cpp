@@ -177,9 +177,9 @@ EMSCRIPTEN_KEEPALIVE int MorvanePackImages() {
 }
 
 // The atlas of the sheet shown, width x height RGBA pixels from the top:
-// each placed image's kept pixels at its place, fully transparent where
-// none lies, as the tool's --atlas. Null when the list shown is not the
-// images', or when memory ran out.
+// each placed image's kept pixels at its place, turned and extruded as it
+// was packed, fully transparent where none lies, as the tool's --atlas.
+// Null when the list shown is not the images', or when memory ran out.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
     if (!showingList || !listOfImages) {
         return nullptr;
@@ -196,8 +196,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
             }
             if (!IsUnplaced(sheet.rects[j])) {
                 // The whole sheet is one band.
-                CopyPieceRows(image.pixels.data(), place, sheet.shape.width, sheet.shape.height,
-                              0, sheet.shape.height, atlas.data());
+                const PieceCopy how{sheet.turned[j], sheet.shape.extrude};
+                CopyPieceRows(image.pixels.data(), place, how, sheet.shape.width,
+                              sheet.shape.height, 0, sheet.shape.height, atlas.data());
             }
         }
     } catch (const std::bad_alloc&) {

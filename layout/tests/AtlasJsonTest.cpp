@@ -138,6 +138,50 @@ TEST(AtlasJsonTest, MultiAtlasHoldsEverySheetInOrder) {
     }
 }
 
+// A turned frame in every JSON form: `rotated` true, and `frame` at its
+// place in the sheet with its upright size, as for any frame, so that a
+// loader takes h x w from the sheet; trimmed, its kept part upright too.
+TEST(AtlasJsonTest, ARotatedFrameSaysSoWithItsUprightSizes) {
+    const std::vector<AtlasFrame> frames = {
+        {"turned.png", {5, 2, 10, 20}, {0, 0, 0, 0}, 0, 0, true},
+        {"trimmed.png", {3, 4, 1, 2}, {3, 4, 1, 0}, 6, 5, true},
+        {"upright.png", {3, 4, 7, 0}, {3, 4, 1, 0}, 6, 5, false},
+    };
+    const Ordered expected[] = {
+        {{"frame", {{"x", 10}, {"y", 20}, {"w", 5}, {"h", 2}}},
+         {"rotated", true},
+         {"trimmed", false},
+         {"spriteSourceSize", {{"x", 0}, {"y", 0}, {"w", 5}, {"h", 2}}},
+         {"sourceSize", {{"w", 5}, {"h", 2}}}},
+        {{"frame", {{"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}}},
+         {"rotated", true},
+         {"trimmed", true},
+         {"spriteSourceSize", {{"x", 1}, {"y", 0}, {"w", 3}, {"h", 4}}},
+         {"sourceSize", {{"w", 6}, {"h", 5}}}},
+        {{"frame", {{"x", 7}, {"y", 0}, {"w", 3}, {"h", 4}}},
+         {"rotated", false},
+         {"trimmed", true},
+         {"spriteSourceSize", {{"x", 1}, {"y", 0}, {"w", 3}, {"h", 4}}},
+         {"sourceSize", {{"w", 6}, {"h", 5}}}},
+    };
+    const AtlasSheet sheet{frames, "a.png", 16, 24};
+    JsonWriter hash(2), array(2), multi(2);
+    AddAtlasJson(hash, frames, sheet.image, sheet.width, sheet.height, "1");
+    AddAtlasJsonArray(array, sheet, "1");
+    AddMultiAtlasJson(multi, {sheet}, "1");
+    const Ordered byName = Ordered::parse(hash.Text()).at("frames");
+    const Ordered inArray = Ordered::parse(array.Text()).at("frames");
+    const Ordered inMulti = Ordered::parse(multi.Text()).at("textures").at(0).at("frames");
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(frames[i].name);
+        EXPECT_EQ(byName.at(frames[i].name), expected[i]);
+        Ordered named = {{"filename", frames[i].name}};
+        named.update(expected[i]);
+        EXPECT_EQ(inArray.at(i), named);
+        EXPECT_EQ(inMulti.at(i), named);
+    }
+}
+
 TEST(AtlasJsonTest, FileNameIsThePathsLastPart) {
     const struct {
         std::string path, name;

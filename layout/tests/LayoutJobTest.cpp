@@ -56,6 +56,20 @@ TEST(LayoutJobTest, CombinationsAreRefusedByTheirFirstRule) {
         {{{"--input", "-"}, {"--png", "a.png"}, {"--side", "16385"}},
          "--side must be between 1 and 16384 with --png (--svg draws any side), not 16385"},
         {{{"--help", ""}, {"--csv", ""}, {"--json", ""}}, ""},
+        // Turned frames go only where a loader tested draws them.
+        {{{"--images", "a"}, {"--atlas", "a.png"}, {"--rotate", ""}, {"--extrude", "1"}}, ""},
+        {{{"--images", "a"}, {"--atlas", "a.png"}, {"--rotate", ""}, {"--data", "a.json"},
+          {"--format", "multipack"}},
+         ""},
+        {{{"--images", "a"}, {"--atlas", "a.png"}, {"--rotate", ""}, {"--data", "a.xml"},
+          {"--format", "starling"}},
+         "--rotate goes with --format hash or multipack: no loader tested draws a turned frame "
+         "of the others"},
+        {{{"--images", "a"}, {"--atlas", "a.png"}, {"--data", "a.xml"}, {"--format", "starling"},
+          {"--extrude", "2"}, {"--premultiply", ""}},
+         ""},
+        {{{"--images", "a"}, {"--premultiply", ""}},
+         "--premultiply goes with --atlas: it changes the atlas's pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -79,6 +93,10 @@ TEST(LayoutJobTest, ValuesBecomeTheJob) {
     EXPECT_FALSE(job.OneView());
     EXPECT_EQ(MakeLayoutJob(GivenOf({{"--input", "-"}, {"--sheets", "all"}})).maxSheets, 0u);
     EXPECT_EQ(MakeLayoutJob(GivenOf({{"--step", "865"}})).step, 865u);
+    EXPECT_TRUE(MakeLayoutJob(GivenOf({{"--images", "a"}, {"--atlas", "a.png"},
+                                       {"--premultiply", ""}}))
+                    .premultiply);
+    EXPECT_FALSE(MakeLayoutJob(GivenOf({{"--images", "a"}, {"--atlas", "a.png"}})).premultiply);
 }
 
 }  // namespace

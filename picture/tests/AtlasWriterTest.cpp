@@ -9,6 +9,7 @@
 
 #include "FolderPerTest.h"
 #include "ImageFiles.h"
+#include "PngWriter.h"
 #include "TestImages.h"
 
 using namespace morvane;
@@ -86,6 +87,50 @@ TEST_F(AtlasWriterTest, EveryPieceHoldsItsSourcesPixelsAndTheRestIsTransparent) 
         }
     }
     EXPECT_EQ(visible, 0u);
+}
+
+TEST_F(AtlasWriterTest, TurnedAndExtrudedPiecesAcrossBandsAreThePiecesCopiedWhole) {
+    // Each piece's extrusion reaches into the band above its frame, or its
+    // frame into the band below, so that a piece read only for its frame's
+    // rows, or let go after them, shows.
+    const std::uint32_t width = 300, height = 700;
+    const auto band = static_cast<std::int32_t>(BandRows(width * 4));
+    ASSERT_LT(2 * band + 40, static_cast<std::int32_t>(height));
+    struct Piece {
+        PackRect rect;
+        PieceCopy how;
+    };
+    const Piece cases[] = {
+        {{40, 30, 5, band + 1}, {true, 3}},
+        {{25, 12, 100, band - 13}, {false, 2}},
+        {{9, 50, 200, 2 * band - 5}, {true, 4, true}},
+        {{1, 1, 299, 699}, {false, 1, true}},
+        {{7, 3, 150, 0}, {true}},
+    };
+    std::vector<AtlasPiece> pieces;
+    std::vector<std::uint8_t> whole(std::size_t{width} * height * 4, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Piece& c = cases[i];
+        const std::string path = PathOf("p" + std::to_string(i) + ".png");
+        const RgbaImage image =
+            TestPattern(c.rect.width, c.rect.height, static_cast<std::uint32_t>(i), true);
+        ASSERT_TRUE(WriteTestImage(path, image, TestImageFormat::Png));
+        AtlasPiece piece{path, c.rect};
+        piece.how = c.how;
+        pieces.push_back(piece);
+        CopyPieceRows(image.pixels.data(), c.rect, c.how, width, height, 0, height, whole.data());
+    }
+    std::string problem;
+    ASSERT_EQ(WriteAtlas(PathOf("atlas.png"), width, height, pieces, problem),
+              AtlasResult::Written)
+        << problem;
+    RgbaImage atlas;
+    ASSERT_TRUE(ReadImage(PathOf("atlas.png"), atlas, problem)) << problem;
+    ASSERT_EQ(atlas.pixels.size(), whole.size());
+    for (std::size_t at = 0; at < whole.size(); at += 4) {
+        ASSERT_TRUE(std::equal(&whole[at], &whole[at + 4], &atlas.pixels[at]))
+            << "pixel " << at / 4 % width << "," << at / 4 / width;
+    }
 }
 
 TEST_F(AtlasWriterTest, AnImageThatCannotBeReadOrChangedSizeLeavesNothing) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -317,6 +319,129 @@ TEST_F(LayoutImages, IdenticalImagesShareOnePlaceAndEachKeepsItsFrame) {
             }
         }
         EXPECT_EQ(places.size(), k.packed);
+    }
+}
+
+// The atlas's pixels read back against the sources, frame by frame, from
+// what its JSON says alone: a rotated frame's upright w x h lies turned 90
+// degrees clockwise (the source's top row its right column), and every
+// pixel of the ring of X around it repeats the frame's nearest one.
+TEST_F(LayoutImages, TurnedAndExtrudedFramesHoldTheirSourcesPixelsAndRepeatTheirEdges) {
+    // The strip finds a place on a 20-wide sheet only turned; the others
+    // have transparent margins, and c is a's pixels again.
+    struct Image {
+        const char* name;
+        std::uint32_t width, height;
+        std::uint32_t margin;  // transparent rows and columns on every side
+        std::uint32_t seed;
+    };
+    const Image images[] = {
+        {"a.png", 7, 5, 1, 1}, {"b.png", 9, 4, 0, 2}, {"c.png", 7, 5, 1, 1},
+        {"d.png", 4, 4, 0, 3}, {"strip.png", 30, 3, 0, 4}, {"tall.png", 2, 11, 0, 5},
+    };
+    fs::create_directories(PathOf("s"));
+    for (const Image& image : images) {
+        RgbaImage pixels = TestPattern(image.width, image.height, image.seed, true);
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                if (x < image.margin || y < image.margin || x + image.margin >= image.width ||
+                    y + image.margin >= image.height) {
+                    pixels.pixels[(std::size_t{y} * image.width + x) * 4 + 3] = 0;
+                }
+            }
+        }
+        ASSERT_TRUE(WriteTestImage(PathOf(std::string("s/") + image.name), pixels,
+                                   TestImageFormat::Png));
+    }
+    struct Case {
+        std::vector<std::string> options;
+        std::uint32_t extrude;
+        bool premultiply;
+    };
+    const Case cases[] = {
+        {{"--sheet", "20x64", "--rotate"}, 0, false},
+        {{"--sheet", "20x64", "--rotate", "--extrude", "1"}, 1, false},
+        {{"--sheet", "20x72", "--rotate", "--extrude", "2", "--trim", "--padding", "1", "--edge",
+          "0", "--alias"},
+         2, false},
+        {{"--sheet", "20x40", "--sheets", "all", "--rotate", "--extrude", "1", "--trim",
+          "--premultiply"},
+         1, true},
+        {{"--side", "64", "--extrude", "3", "--premultiply", "--padding", "2"}, 3, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--images", PathOf("s")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--atlas", PathOf("atlas.png"), "--json"});
+        std::string shown;
+        for (const std::string& arg : c.options) {
+            shown += " " + arg;
+        }
+        SCOPED_TRACE(shown);
+        const Result result = RunLayout(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.out);
+        if (!json.is_array()) {
+            json = nlohmann::ordered_json::array({json});
+        }
+        std::size_t frames = 0, turned = 0;
+        for (const nlohmann::ordered_json& sheet : json) {
+            RgbaImage atlas;
+            std::string problem;
+            ASSERT_TRUE(ReadImage(PathOf(sheet.at("meta").at("image")), atlas, problem))
+                << problem;
+            const auto width = static_cast<std::int64_t>(atlas.width);
+            std::vector<bool> occupied(atlas.pixels.size() / 4);
+            for (const auto& [name, entry] : sheet.at("frames").items()) {
+                SCOPED_TRACE(name);
+                ++frames;
+                RgbaImage source;
+                ASSERT_TRUE(ReadImage(PathOf("s/" + name), source, problem)) << problem;
+                const nlohmann::ordered_json& f = entry.at("frame");
+                const std::int64_t x = f.at("x"), y = f.at("y"), w = f.at("w"), h = f.at("h");
+                const nlohmann::ordered_json& kept = entry.at("spriteSourceSize");
+                const std::int64_t left = kept.at("x"), top = kept.at("y");
+                EXPECT_EQ(kept.at("w"), w);
+                EXPECT_EQ(kept.at("h"), h);
+                const bool rotated = entry.at("rotated");
+                turned += rotated;
+                // The frame's size in the sheet, then the ring around it.
+                const std::int64_t across = rotated ? h : w, down = rotated ? w : h;
+                const std::int64_t ring = c.extrude;
+                ASSERT_TRUE(x - ring >= 0 && y - ring >= 0 && x + across + ring <= width &&
+                            y + down + ring <= atlas.height);
+                for (std::int64_t sy = y - ring; sy < y + down + ring; ++sy) {
+                    for (std::int64_t sx = x - ring; sx < x + across + ring; ++sx) {
+                        const std::int64_t u = std::clamp(sx - x, std::int64_t{0}, across - 1);
+                        const std::int64_t v = std::clamp(sy - y, std::int64_t{0}, down - 1);
+                        // Upright column and row in the kept part.
+                        const std::int64_t column = rotated ? v : u;
+                        const std::int64_t row = rotated ? h - 1 - u : v;
+                        const std::uint8_t* from =
+                            &source.pixels[((top + row) * source.width + left + column) * 4];
+                        std::uint8_t expected[4] = {from[0], from[1], from[2], from[3]};
+                        if (c.premultiply) {
+                            for (int k = 0; k < 3; ++k) {
+                                expected[k] = static_cast<std::uint8_t>(
+                                    std::lround(from[k] * from[3] / 255.0));
+                            }
+                        }
+                        const std::size_t at = static_cast<std::size_t>(sy * width + sx);
+                        occupied[at] = true;
+                        ASSERT_TRUE(std::equal(expected, expected + 4, &atlas.pixels[at * 4]))
+                            << "sheet pixel " << sx << "," << sy;
+                    }
+                }
+            }
+            for (std::size_t at = 0; at < occupied.size(); ++at) {
+                ASSERT_TRUE(occupied[at] || atlas.pixels[at * 4 + 3] == 0)
+                    << "pixel " << at % atlas.width << "," << at / atlas.width
+                    << " lies outside every frame and its ring";
+            }
+        }
+        EXPECT_EQ(frames, std::size(images));
+        // Every case with --rotate turns the strip at least.
+        EXPECT_EQ(turned > 0, shown.find("--rotate") != std::string::npos) << turned;
     }
 }
 

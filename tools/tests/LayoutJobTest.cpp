@@ -96,10 +96,22 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
          "--max-size needs WxH, not '10'"},
         {{"--input", "-", "--size", "auto", "--max-size", "20000x10", "--png", "a.png"},
          "--max-size's width must be between 1 and 16384 with --png"},
-        {{"--images", "a.png", "--atlas", "a.png", "--rotate"},
-         "--rotate does not go with --atlas: the atlas does not draw its pixels"},
-        {{"--images", "a.png", "--atlas", "a.png", "--extrude", "1"},
-         "--extrude does not go with --atlas: the atlas does not draw its pixels"},
+        {{"--images", "a.png", "--premultiply"},
+         "--premultiply goes with --atlas: it changes the atlas's pixels"},
+        {{"--input", "-", "--premultiply", "--atlas", "a.png"},
+         "--atlas goes with --images: its pixels are the images'"},
+        {{"--images", "a.png", "--atlas", "a.png", "--premultiply=yes"},
+         "--premultiply takes no value"},
+        {{"--images", "a.png", "--atlas", "a.png", "--data", "a.json", "--format", "array",
+          "--rotate"},
+         "--rotate goes with --format hash or multipack: no loader tested draws a turned frame "
+         "of the others"},
+        {{"--images", "a.png", "--atlas", "a.png", "--data", "a.json", "--format", "multiatlas",
+          "--rotate"},
+         "--rotate goes with --format hash or multipack"},
+        {{"--images", "a.png", "--atlas", "a.png", "--data", "a.xml", "--format", "starling",
+          "--rotate"},
+         "--rotate goes with --format hash or multipack"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -226,14 +226,17 @@ def several_sheets(name):
     return data
 
 
-def data_atlas(name, data_format, several, *extra):
-    """The atlas of every source, on one sheet or on sheets of 32 x 32, and
-    its --data in `data_format`: the data files and the sheets, each list in
-    sheet order, as addresses."""
+def data_atlas(name, data_format, several, *extra, sizes=None):
+    """The atlas of every source, on one sheet or on sheets of 32 x 32 (or
+    of `sizes`, the options that make them), and its --data in
+    `data_format`: the data files and the sheets, each list in sheet order,
+    as addresses."""
     folder = os.path.join(SITE, name)
     os.makedirs(folder)
     extension = ".xml" if data_format == "starling" else ".json"
-    sizes = ["--side", "32", "--sheets", "all"] if several else []
+    least = 3 if sizes is None else 2
+    if sizes is None:
+        sizes = ["--side", "32", "--sheets", "all"] if several else []
     run_tool("--images", os.path.join(SITE, "images"), *sizes, *extra,
              "--atlas", os.path.join(folder, "atlas.png"),
              "--data", os.path.join(folder, "atlas" + extension), "--format", data_format)
@@ -245,8 +248,25 @@ def data_atlas(name, data_format, several, *extra):
         return files
 
     sheets = in_order(".png")
-    assert (len(sheets) > 2) == several, "expected %s" % ("several sheets" if several else "one")
+    assert (len(sheets) >= least) == several, \
+        "expected %s" % ("several sheets" if several else "one")
     return in_order(extension), sheets
+
+
+def turned_frames(data):
+    """The names of the frames that the JSON data files (addresses) say are
+    rotated."""
+    names = []
+    for address in data:
+        with open(os.path.join(SITE, urllib.parse.unquote(address[len(PAGE):]))) as file:
+            description = json.load(file)
+        for texture in description.get("textures", [description]):
+            frames = texture["frames"]
+            for name, frame in (frames.items() if isinstance(frames, dict) else
+                                ((f["filename"], f) for f in frames)):
+                if frame["rotated"]:
+                    names.append(name)
+    return names
 
 
 def sheet_name(sheet, extension):
@@ -298,6 +318,83 @@ class TrimmedTest(EngineCase):
         data, _ = data_atlas(name, "multiatlas", True, "--trim")
         self.check({"engine": "phaser", "loader": "multiatlas", "data": data,
                     "path": url(name) + "/"}, NAMES)
+
+
+# Sheets on which some frames find a place only turned (the strip always),
+# with and without trimming and extrusion: one sheet, then several.
+TURNING = [
+    (["--sheet", "26x60"], False, ["--rotate"]),
+    (["--sheet", "19x77"], False, ["--rotate", "--trim", "--extrude", "1", "--padding", "1"]),
+    (["--sheet", "26x40", "--sheets", "all"], True, ["--rotate"]),
+    (["--sheet", "24x36", "--sheets", "all"], True,
+     ["--rotate", "--trim", "--extrude", "1", "--padding", "1"]),
+]
+
+
+class RotatedTest(EngineCase):
+    """Frames turned 90 degrees clockwise in the sheet, `rotated` true and
+    `frame` their upright size: PixiJS's spritesheet parser draws them, in
+    the hash (also --json) and the multipack. Phaser 3.90.0 does not (its
+    Canvas renderer leaves `rotated` unread), nor reads the XML's: --rotate
+    goes with hash and multipack only."""
+
+    def test_hash_and_multipack(self):
+        for index, (sizes, several, extra) in enumerate(TURNING):
+            for data_format in ("hash", "multipack"):
+                data, _ = data_atlas("rotated-%s-%d" % (data_format, index), data_format,
+                                     several, *extra, sizes=sizes)
+                self.assertTrue(turned_frames(data), "no frame turned")
+                self.check({"engine": "pixi",
+                            "data": data[:1] if data_format == "multipack" else data}, NAMES)
+
+    def test_json_of_one_sheet(self):
+        folder = one_sheet("rotated-json", *TURNING[1][0], *TURNING[1][2])
+        self.assertTrue(turned_frames([url(folder + "atlas.json")]), "no frame turned")
+        self.check({"engine": "pixi", "data": [url(folder + "atlas.json")]}, NAMES)
+
+
+class ExtrudedTest(EngineCase):
+    """Frames inset in their repeated edge pixels, with padding and without
+    an edge, in every format and by both engines, trimmed in the JSON
+    forms (see TrimmedTest for starling)."""
+
+    def test_every_format(self):
+        extruded = ["--extrude", "2", "--padding", "1", "--edge", "0"]
+        for several in (False, True):
+            sizes = ["--side", "40", "--sheets", "all"] if several else ["--side", "64"]
+            for trim in ([], ["--trim"]):
+                name = "extruded-%d-%d" % (several, len(trim))
+                made = {f: data_atlas("%s-%s" % (name, f), f, several, *extruded, *trim,
+                                      sizes=sizes)
+                        for f in ("hash", "multipack", "array", "multiatlas")}
+                self.check({"engine": "pixi", "data": made["hash"][0]}, NAMES)
+                self.check({"engine": "pixi", "data": made["multipack"][0][:1]}, NAMES)
+                self.check({"engine": "phaser", "loader": "atlas", "data": made["hash"][0],
+                            "images": made["hash"][1]}, NAMES)
+                self.check({"engine": "phaser", "loader": "atlas", "data": made["array"][0],
+                            "images": made["array"][1]}, NAMES)
+                self.check({"engine": "phaser", "loader": "multiatlas",
+                            "data": made["multiatlas"][0],
+                            "path": url(name + "-multiatlas") + "/"}, NAMES)
+            data, sheets = data_atlas("extruded-starling-%d" % several, "starling", several,
+                                      *extruded, sizes=sizes)
+            self.check({"engine": "phaser", "loader": "atlasXML", "data": data,
+                        "images": sheets}, NAMES)
+
+
+class PremultipliedTest(EngineCase):
+    """--premultiply's pixels, told to PixiJS's loader as the texture's
+    alpha mode "premultiplied-alpha", alone and with trimming, turning and
+    extrusion; Phaser 3.90.0 has no such setting for an atlas."""
+
+    def test_hash_and_multipack(self):
+        jobs = [(["--side", "64"], False, []), (["--side", "32", "--sheets", "all"], True, [])]
+        for index, (sizes, several, extra) in enumerate(jobs + TURNING):
+            for data_format in ("hash", "multipack"):
+                data, _ = data_atlas("premultiplied-%s-%d" % (data_format, index), data_format,
+                                     several, "--premultiply", *extra, sizes=sizes)
+                self.check({"engine": "pixi", "premultiplied": True,
+                            "data": data[:1] if data_format == "multipack" else data}, NAMES)
 
 
 class PhaserTest(EngineCase):

@@ -63,8 +63,11 @@ async function pixiFrames(job) {
   try {
     const textures = {};
     const sheets = [];
+    // A premultiplied atlas is told to the loader as its texture's alpha mode.
+    const asset = (url) => job.premultiplied
+      ? { src: url, data: { textureOptions: { alphaMode: "premultiplied-alpha" } } } : url;
     for (const url of job.data) {
-      const sheet = await PIXI.Assets.load(url);
+      const sheet = await PIXI.Assets.load(asset(url));
       sheets.push(sheet, ...(sheet.linkedSheets || []));
     }
     for (const sheet of sheets) {
@@ -156,6 +159,7 @@ function phaserFrames(job) {
 }
 
 // job: { engine "pixi" | "phaser", loader (Phaser's), data [URL a file],
+// premultiplied (PixiJS's: the sheets' pixels are premultiplied),
 // images [URL a sheet] (Phaser's atlas and atlasXML), path (multiatlas's
 // folder), frames { name: source URL }, width, height (at least the
 // largest frame's) }. Returns { problems, loaded }: one text a frame not
