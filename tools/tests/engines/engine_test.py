@@ -87,6 +87,14 @@ def source_pixel(index):
     return pixel
 
 
+def premultiplied(pixel):
+    """`pixel` with its colours multiplied by its alpha, to the nearest."""
+    def premultiplied_pixel(x, y):
+        r, g, b, a = pixel(x, y)
+        return tuple(round(c * a / 255) for c in (r, g, b)) + (a,)
+    return premultiplied_pixel
+
+
 def url(relative):
     return PAGE + urllib.parse.quote(relative)
 
@@ -385,7 +393,9 @@ class ExtrudedTest(EngineCase):
 class PremultipliedTest(EngineCase):
     """--premultiply's pixels, told to PixiJS's loader as the texture's
     alpha mode "premultiplied-alpha", alone and with trimming, turning and
-    extrusion; Phaser 3.90.0 has no such setting for an atlas."""
+    extrusion, each frame drawn beside its source premultiplied here
+    (rounded to the nearest) and loaded so too; Phaser 3.90.0 has no such
+    setting for an atlas."""
 
     def test_hash_and_multipack(self):
         jobs = [(["--side", "64"], False, []), (["--side", "32", "--sheets", "all"], True, [])]
@@ -394,6 +404,7 @@ class PremultipliedTest(EngineCase):
                 data, _ = data_atlas("premultiplied-%s-%d" % (data_format, index), data_format,
                                      several, "--premultiply", *extra, sizes=sizes)
                 self.check({"engine": "pixi", "premultiplied": True,
+                            "references": {name: url("premultiplied/" + name) for name in NAMES},
                             "data": data[:1] if data_format == "multipack" else data}, NAMES)
 
 
@@ -436,8 +447,11 @@ def setUpModule():
         shutil.copy(os.path.join(HERE, page_file), SITE)
     os.symlink(os.path.abspath(os.path.join(ARGS.modules, "node_modules")),
                os.path.join(SITE, "node_modules"))
+    os.makedirs(os.path.join(SITE, "premultiplied"))
     for index, (name, width, height) in enumerate(SOURCES):
         png(os.path.join(SITE, "images", name), width, height, source_pixel(index))
+        png(os.path.join(SITE, "premultiplied", name), width, height,
+            premultiplied(source_pixel(index)))
     PAGE = serve(SITE)
     BROWSER = BROWSERS[ARGS.browser](work)
 

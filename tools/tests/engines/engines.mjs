@@ -63,9 +63,11 @@ async function pixiFrames(job) {
   try {
     const textures = {};
     const sheets = [];
-    // A premultiplied atlas is told to the loader as its texture's alpha mode.
+    // A premultiplied atlas is told to the loader as its texture's alpha
+    // mode, and so is an image.
+    const alphaMode = { alphaMode: "premultiplied-alpha" };
     const asset = (url) => job.premultiplied
-      ? { src: url, data: { textureOptions: { alphaMode: "premultiplied-alpha" } } } : url;
+      ? { src: url, data: { textureOptions: alphaMode } } : url;
     for (const url of job.data) {
       const sheet = await PIXI.Assets.load(asset(url));
       sheets.push(sheet, ...(sheet.linkedSheets || []));
@@ -93,7 +95,11 @@ async function pixiFrames(job) {
         drawn[name] = null;
         continue;
       }
-      const own = await PIXI.Assets.load(source);
+      // A premultiplied atlas's frame beside its source premultiplied the
+      // same way, loaded as the atlas is: the browser's own premultiplying
+      // of a straight image rounds as it will (Firefox's not to the nearest).
+      const own = await PIXI.Assets.load(
+        job.premultiplied ? { src: job.references[name], data: alphaMode } : source);
       drawn[name] = { frame: draw(textures[name]), sameWay: draw(own) };
     }
     return { drawn, loaded: Object.keys(textures) };
@@ -159,7 +165,9 @@ function phaserFrames(job) {
 }
 
 // job: { engine "pixi" | "phaser", loader (Phaser's), data [URL a file],
-// premultiplied (PixiJS's: the sheets' pixels are premultiplied),
+// premultiplied (PixiJS's: the sheets' pixels are premultiplied, and
+// references { name: URL of its source premultiplied } are drawn beside
+// them),
 // images [URL a sheet] (Phaser's atlas and atlasXML), path (multiatlas's
 // folder), frames { name: source URL }, width, height (at least the
 // largest frame's) }. Returns { problems, loaded }: one text a frame not
