@@ -65,6 +65,21 @@ std::vector<std::size_t> ListLayout::Misfits() const {
     return misfits;
 }
 
+std::string SearchFailure(const ListLayout& layout) {
+    const SizeLimits& limits = layout.job.limits;
+    if (layout.size && layout.size->width == 0) {
+        return "no sheet up to " + std::to_string(limits.maxWidth) + " x " +
+               std::to_string(limits.maxHeight) + (limits.powersOfTwo ? " in powers of two" : "") +
+               " places the whole list";
+    }
+    if (layout.search && layout.search->side == 0) {
+        return "no square up to " + std::to_string(kLargestSide) +
+               " places the whole list (its lower bound is " +
+               std::to_string(layout.search->lowerBound) + ")";
+    }
+    return {};
+}
+
 ListJob ListJobOf(const LayoutJob& options, std::size_t step) {
     ListJob job;
     job.shape = options.sheetWidth

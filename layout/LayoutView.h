@@ -96,6 +96,12 @@ struct ListLayout {
     std::vector<std::size_t> Misfits() const;
 };
 
+// Why `layout` holds no sheet: "no sheet up to W x H [in powers of two]
+// places the whole list" when its size search found none, "no square up
+// to ... (its lower bound is N)" when its side search did; empty when it
+// holds sheets. The tool and the page say it alike.
+std::string SearchFailure(const ListLayout& layout);
+
 // Packs `list` as `job` says; `progress`, when given, hears what is being
 // done ("side 1040 (from 1000)", "sheet 3") while the search or the sheets
 // go on. `list` must outlive the result. May throw std::bad_alloc.

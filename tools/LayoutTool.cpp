@@ -179,16 +179,8 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
     ListLayout layout = MakeListLayout(
         read, shownName, job, [&progress](const std::string& what) { progress.Show(what); });
     progress.Clear();
-    if (layout.size && layout.size->width == 0) {
-        err << "morvane-layout: no sheet up to " << job.limits.maxWidth << " x "
-            << job.limits.maxHeight << (job.limits.powersOfTwo ? " in powers of two" : "")
-            << " places the whole list\n";
-        return kLayoutBadInput;
-    }
-    if (layout.search && layout.search->side == 0) {
-        err << "morvane-layout: no square up to " << kLargestSide
-            << " places the whole list (its lower bound is " << layout.search->lowerBound
-            << ")\n";
+    if (const std::string failed = SearchFailure(layout); !failed.empty()) {
+        err << "morvane-layout: " << failed << '\n';
         return kLayoutBadInput;
     }
     const PictureLimit limit = PictureLimitOf(options);

@@ -246,7 +246,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasData() {
                       std::to_string(last.shape.height) + ", and the tool writes no atlas then";
             return 0;
         }
-        const std::string name = AtlasDataName(options);
+        const std::string name = AtlasDataName(options.format);
         std::vector<std::string> texts = AtlasDataTexts(
             options.format, placed.Describe(layout, kAtlasName, name),
             MORVANE_VERSION);
@@ -262,8 +262,8 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasData() {
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneAtlasDataName() {
     try {
         text = OneFileASheet(options.format)
-                   ? SheetFileName(AtlasDataName(options), sheetShown + 1)
-                   : AtlasDataName(options);
+                   ? SheetFileName(AtlasDataName(options.format), sheetShown + 1)
+                   : AtlasDataName(options.format);
     } catch (const std::bad_alloc&) {
         return kItemsOutOfMemory;
     }

@@ -71,8 +71,8 @@ std::string WithoutDashes(const std::string& message) {
     return told;
 }
 
-std::string AtlasDataName(const LayoutJob& made) {
-    return made.format == AtlasFormat::Starling ? "morvane-atlas.xml" : "morvane-atlas.json";
+std::string AtlasDataName(AtlasFormat format) {
+    return format == AtlasFormat::Starling ? "morvane-atlas.xml" : "morvane-atlas.json";
 }
 
 bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::string& problem) {
@@ -107,11 +107,10 @@ bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::stri
             }
         }
         if (images) {
-            // Named by its format, as a visitor would name it.
-            const std::optional<AtlasFormat> named = AtlasFormatNamed(format.value_or("hash"));
-            LayoutJob byFormat;
-            byFormat.format = named.value_or(AtlasFormat::Hash);
-            options.Add("--data", AtlasDataName(byFormat));
+            // Named by its format, as a visitor would name it; a format of
+            // no name is the tool's to refuse.
+            options.Add("--data", AtlasDataName(AtlasFormatNamed(format.value_or("hash"))
+                                                    .value_or(AtlasFormat::Hash)));
         }
         made = MakeLayoutJob(options);
     } catch (const BadInput& refused) {
@@ -144,17 +143,8 @@ bool ShowList(RectList&& list) {
     const std::string onSheets = "sheets all to carry what does not fit onto more sheets";
     const std::string onSquares =
         "; give a side of at most " + std::to_string(kMaxPageSide) + ", and " + onSheets;
-    if (packed.size && packed.size->width == 0) {
-        problem = "0\tno sheet up to " + std::to_string(job.limits.maxWidth) + " x " +
-                  std::to_string(job.limits.maxHeight) +
-                  (job.limits.powersOfTwo ? " in powers of two" : "") +
-                  " places the whole list; give " + onSheets;
-        return false;
-    }
-    if (packed.search && packed.search->side == 0) {
-        problem = "0\tno square up to " + std::to_string(kLargestSide) +
-                  " places the whole list (its lower bound is " +
-                  std::to_string(packed.search->lowerBound) + ")" + onSquares;
+    if (const std::string failed = SearchFailure(packed); !failed.empty()) {
+        problem = "0\t" + failed + (packed.size ? "; give " + onSheets : onSquares);
         return false;
     }
     const SheetShape& shape = packed.sheets.front().shape;

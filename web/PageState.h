@@ -75,8 +75,8 @@ bool ReadPageJob(std::string_view given, bool images, LayoutJob& made, std::stri
 // The tool's message as the page tells it: without its options' dashes.
 std::string WithoutDashes(const std::string& message);
 
-// The data file of the page's atlas as `made` describes it, by its format.
-std::string AtlasDataName(const LayoutJob& made);
+// The data file of the page's atlas, by its format.
+std::string AtlasDataName(AtlasFormat format);
 
 // Packs `list` as `job` says and shows its first sheet; false, with
 // `problem` saying why, when no square places it or a sheet is larger

@@ -241,6 +241,21 @@ test("the images' data is refused as the tool refuses it when one does not fit",
                               + "atlas then" });
 });
 
+test("a size that no sheet within the largest allowed takes is refused as the tool says", () => {
+  for (const [text, more, said] of [
+    ["50x50\n20x20\n", [["max-size", "60x40"]], "no sheet up to 60 x 40 places the whole list"],
+    // The page's largest is the largest when none is given.
+    ["4097x1\n", [["pot", "1"]],
+     "no sheet up to 4096 x 4096 in powers of two places the whole list"]]) {
+    const job = { width: 512, height: 512, square: true, autoSide: false, padding: 0, sheets: 1,
+                  given: new Map([["size", "auto"], ...more]) };
+    // With what the visitor can change after it.
+    assert.deepEqual(calls.loadList(morvane, text, job, "\n").problems,
+                     [{ line: 0, problem: said + "; give sheets all to carry what does not fit "
+                                          + "onto more sheets" }], said);
+  }
+});
+
 test("the list options are checked by the tool's own rules, the images' for images only", () => {
   const cases = [
     [[["pot", "1"]], false, "pot goes with size auto"],
