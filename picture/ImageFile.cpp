@@ -1,6 +1,8 @@
 #include "ImageFile.h"
 
 #include <map>
+
+#include "ColourProfile.h"
 #include <tuple>
 #include <utility>
 
@@ -17,6 +19,16 @@ bool ImageNamesDiffer(const std::vector<ImageFile>& images, std::string& problem
         }
     }
     return true;
+}
+
+std::string ColourProfilesOf(const std::vector<ImageFile>& images) {
+    std::vector<std::string> names;
+    for (const ImageFile& image : images) {
+        if (image.colourProfile) {
+            names.push_back(image.name);
+        }
+    }
+    return ColourProfileLine(names, images.size());
 }
 
 bool KeepImagePixels(std::vector<ImageFile>& images, bool trim, bool alias,

@@ -25,6 +25,9 @@ struct ImageFile {
     // With aliases: the earlier image whose kept pixels are these, byte for
     // byte, and whose place this one shares.
     std::optional<std::size_t> copyOf = std::nullopt;
+    // Its file tells how its colours are to be shown (CarriesColourProfile),
+    // which the atlas's raw pixels do not.
+    bool colourProfile = false;
 
     bool Trimmed() const { return kept != PackRect{width, height, 0, 0}; }
 };
@@ -33,6 +36,10 @@ struct ImageFile {
 // two images have one name: a reader would keep one frame of the two.
 // May throw std::bad_alloc.
 bool ImageNamesDiffer(const std::vector<ImageFile>& images, std::string& problem);
+
+// ColourProfileLine of those of `images` that carry a colour profile, by
+// their names; empty for none. May throw std::bad_alloc.
+std::string ColourProfilesOf(const std::vector<ImageFile>& images);
 
 // Decodes image `i` into `pixels`; false with `problem` saying why.
 using ImageSource = std::function<bool(std::size_t i, RgbaImage& pixels, std::string& problem)>;

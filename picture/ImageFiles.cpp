@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ColourProfile.h"
 #include "FileIdentity.h"
 #include "ReadWhole.h"
 
@@ -145,6 +146,7 @@ bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem) {
             return false;
         }
         file.kept = PackRect{file.width, file.height, 0, 0};
+        file.colourProfile = CarriesColourProfile(bytes);
     }
     return true;
 }

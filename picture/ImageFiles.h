@@ -43,8 +43,8 @@ bool ListImages(const std::vector<std::string>& paths, std::vector<ImageFile>& i
 bool ReadImage(const std::string& path, RgbaImage& image, std::string& problem);
 
 // Reads every image's header, once, to know its size and that its format
-// is taken and its size within kMaxImagePixels, each kept whole; no pixel is
-// decoded.
+// is taken and its size within kMaxImagePixels, each kept whole, and
+// whether it carries a colour profile; no pixel is decoded.
 // Returns false at the first that cannot be read, `problem` then saying
 // "cannot read 'PATH': WHY" as ReadImage does.
 bool ReadImageSizes(std::vector<ImageFile>& images, std::string& problem);

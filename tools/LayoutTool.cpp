@@ -212,7 +212,11 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
         }
     }
     if (options.atlas) {
-        return WriteImageAtlas(options, images, layout, out, err);
+        const int written = WriteImageAtlas(options, images, layout, out, err);
+        if (written == kLayoutOk) {
+            ReportColourProfiles(err, images);
+        }
+        return written;
     }
     if (options.unfold) {
         return WriteUnfolding(listOptions, layout.sheets.front(), err, &progress);

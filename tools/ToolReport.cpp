@@ -56,6 +56,13 @@ int WriteMadeText(std::ostream& out, std::ostream& err, const std::ostringstream
     return WriteText(out, err, made.str());
 }
 
+void ReportColourProfiles(std::ostream& err, const std::vector<ImageFile>& images) {
+    const std::string line = ColourProfilesOf(images);
+    if (!line.empty()) {
+        err << "morvane-layout: " << ShownText{line} << '\n';
+    }
+}
+
 void ReportBadLines(std::ostream& err, const std::string& shownName, const RectListProblems& bad) {
     const std::size_t shown = std::min(bad.first.size(), kShownBadLines);
     for (std::size_t i = 0; i < shown; ++i) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "ImageFile.h"
 #include "LayoutExit.h"
 #include "ProgressLine.h"
 #include "RectListText.h"
@@ -36,6 +38,10 @@ int WriteText(std::ostream& out, std::ostream& err, const std::string& text);
 // std::bad_alloc when `made` failed, as a string stream does when memory
 // runs out.
 int WriteMadeText(std::ostream& out, std::ostream& err, const std::ostringstream& made);
+
+// One line on `err` naming the images of an atlas written whose colour
+// profile it does not apply (ColourProfilesOf); none when none has one.
+void ReportColourProfiles(std::ostream& err, const std::vector<ImageFile>& images);
 
 // The first kShownBadLines of a list's bad lines as FILE:LINE: problem,
 // and how many more there are: enough to mend a file a screenful at a time.

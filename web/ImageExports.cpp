@@ -15,6 +15,7 @@
 #include "AtlasData.h"
 #include "AtlasImages.h"
 #include "AtlasRows.h"
+#include "ColourProfile.h"
 #include "ImageFile.h"
 #include "ImageMemory.h"
 #include "ImageNames.h"
@@ -32,6 +33,7 @@ struct GivenImage {
     std::string folder;
     std::string inside;
     RgbaImage pixels;
+    bool colourProfile = false;
 };
 
 // The images given since they were last packed; the images packed, in the
@@ -80,6 +82,7 @@ bool MakeImages(std::string& problem) {
         file.width = image.pixels.width;
         file.height = image.pixels.height;
         file.kept = PackRect{file.width, file.height, 0, 0};
+        file.colourProfile = image.colourProfile;
         images.push_back(std::move(file));
     }
     if (!ImageNamesDiffer(images, problem) || !ImageKeysDiffer(images, problem)) {
@@ -127,6 +130,7 @@ EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t folderLength, std::uint32
         image.inside = text.substr(image.folder.size(), insideLength);
         text.erase(0, image.folder.size() + image.inside.size());
         std::string why;
+        image.colourProfile = CarriesColourProfile(text);
         if (!DecodeImage(std::move(text), image.pixels, why)) {
             problem = "0\t" + why;
             return 0;
@@ -137,6 +141,18 @@ EMSCRIPTEN_KEEPALIVE int MorvaneAddImage(std::uint32_t folderLength, std::uint32
         return 0;
     }
     return 1;
+}
+
+// The line that names the images packed whose colour profile their atlas
+// does not apply, as the tool's --atlas says it, in the text buffer: its
+// length, 0 when none carries one, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneColourProfiles() {
+    try {
+        text = listOfImages ? ColourProfilesOf(images) : std::string();
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
 }
 
 // Packs the images given, as MorvaneSetJob said, as the tool's --images

@@ -71,7 +71,9 @@ async function packImages(images) {
                 refused.problems.map((problem) => problem.problem + "."));
     return;
   }
-  formProblem("");
+  // The images' atlas keeps their raw pixels, as the tool's does.
+  const profiles = calls.colourProfiles(page.morvane);
+  formProblem(profiles === null ? "" : profiles + ".");
   // The list in the address when its names can be written there; the
   // images themselves stay in this page alone.
   const part = packedAddress(job);

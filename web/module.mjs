@@ -222,6 +222,14 @@ export function addImage(morvane, folder, inside, bytes) {
        : problems(morvane).problems[0].problem;
 }
 
+// The line that names the images packed whose colour profile the atlas
+// does not apply, as the tool says it; null when none carries one.
+export function colourProfiles(morvane) {
+  const length = morvane._MorvaneColourProfiles() >>> 0;
+  return length === 0 || length === outOfMemory(morvane) ? null
+       : moduleText(morvane, morvane._MorvaneText(), length);
+}
+
 // Packs the images read as `job` says, as the tool's --images lists them;
 // null when they are now the view, or why not (as problems() gives it).
 export function packImages(morvane, job) {

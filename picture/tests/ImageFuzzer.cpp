@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "ColourProfile.h"
 #include "ImageMemory.h"
 
 using namespace morvane;
@@ -27,6 +28,8 @@ void Fail(const char* what, const std::string& problem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Its walk of the chunks and segments must end within the bytes.
+    static_cast<void>(CarriesColourProfile(bytes));
     std::uint32_t width = 0, height = 0;
     std::string problem;
     const bool header = ReadImageHeader(bytes, width, height, problem);

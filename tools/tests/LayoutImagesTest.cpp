@@ -445,6 +445,93 @@ TEST_F(LayoutImages, TurnedAndExtrudedFramesHoldTheirSourcesPixelsAndRepeatTheir
     }
 }
 
+// The same images with and without their colour profiles: one line on
+// stderr names those that carry one, and stdout and every file are the same
+// bytes.
+TEST_F(LayoutImages, ColourProfilesAreNamedOnceAndChangeNoOutput) {
+    const auto bytesOf = [this](const std::string& name) {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto put = [this](const std::string& name, const std::string& bytes) {
+        std::ofstream out(PathOf(name), std::ios::binary);
+        out << bytes;
+        ASSERT_TRUE(out.flush()) << name;
+    };
+    const auto chunk = [](const std::string& kind, const std::string& data) {
+        const auto size = static_cast<std::uint32_t>(data.size());
+        return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                           static_cast<char>(size >> 8), static_cast<char>(size)} +
+               kind + data + "CRC!";
+    };
+    // Each of a..e, and after the PNG's header (8 + 25 bytes) or the JPEG's
+    // start (2), what it carries.
+    const std::string icc = std::string("ICC_PROFILE\0\x01\x01", 14) + "profile";
+    const struct {
+        const char* name;
+        TestImageFormat format;
+        std::string carried;
+        bool profile;
+    } images[] = {
+        {"a.png", TestImageFormat::Png, chunk("iCCP", std::string("icc\0\0x", 6)), true},
+        {"b.png", TestImageFormat::Png, chunk("gAMA", "\0\0\xB1\x8F") + chunk("cHRM", std::string(32, '\1')), true},
+        {"c.png", TestImageFormat::Png, chunk("gAMA", "\0\0\xB1\x8F"), false},
+        {"d.png", TestImageFormat::Png, chunk("sRGB", std::string(1, '\0')), false},
+        {"e.jpg", TestImageFormat::Jpeg,
+         std::string("\xFF\xE2") + static_cast<char>(0) + static_cast<char>(icc.size() + 2) + icc,
+         true},
+        {"f.png", TestImageFormat::Png, chunk("iCCP", std::string("icc\0\0x", 6)), true},
+        {"g.png", TestImageFormat::Png, chunk("iCCP", std::string("icc\0\0x", 6)), true},
+    };
+    std::uint32_t seed = 0;
+    for (const auto& image : images) {
+        for (const char* folder : {"plain/", "profiled/"}) {
+            Source(folder + std::string(image.name), image.format, 5 + seed, 4, seed);
+        }
+        ++seed;
+        const std::string name = "profiled/" + std::string(image.name);
+        std::string bytes = bytesOf(name);
+        bytes.insert(image.format == TestImageFormat::Png ? 33 : 2, image.carried);
+        put(name, bytes);
+    }
+    struct Run {
+        Result result;
+        std::string atlas, data;
+    };
+    const auto run = [&](const std::string& folder, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--images", PathOf(folder), "--side", "auto"};
+        args.insert(args.end(), more.begin(), more.end());
+        Run done{RunLayout(args), "", ""};
+        if (fs::exists(PathOf("atlas.png"))) {
+            done.atlas = bytesOf("atlas.png");
+            done.data = bytesOf("atlas.xml");
+            fs::remove(PathOf("atlas.png"));
+            fs::remove(PathOf("atlas.xml"));
+        }
+        return done;
+    };
+    const std::vector<std::string> atlas = {"--atlas", PathOf("atlas.png"), "--json", "--data",
+                                            PathOf("atlas.xml"), "--format", "starling"};
+    const Run plain = run("plain", atlas);
+    const Run profiled = run("profiled", atlas);
+    ASSERT_EQ(plain.result.exitCode, 0) << plain.result.err;
+    ASSERT_EQ(profiled.result.exitCode, 0) << profiled.result.err;
+    EXPECT_EQ(plain.result.err, "");
+    EXPECT_EQ(profiled.result.err,
+              "morvane-layout: 5 of 7 images carry a colour profile, which the atlas does not "
+              "apply (their pixels are packed as they are): \"a.png\", \"b.png\", \"e.jpg\" "
+              "and 2 more\n");
+    EXPECT_EQ(profiled.result.out, plain.result.out);
+    EXPECT_FALSE(plain.atlas.empty());
+    EXPECT_TRUE(profiled.atlas == plain.atlas);
+    EXPECT_TRUE(profiled.data == plain.data);
+    // Without an atlas no pixel is written, and nothing is said.
+    const Run text = run("profiled", {});
+    EXPECT_EQ(text.result.exitCode, 0);
+    EXPECT_EQ(text.result.err, "");
+    EXPECT_EQ(text.result.out, run("plain", {}).result.out);
+}
+
 TEST_F(LayoutImages, ImagesFromAFileOrStandardInputAreTheImagesOfItsLines) {
     const std::string a = Source("s/a.png", TestImageFormat::Png, 5, 4, 1);
     const std::string b = Source("s/t/b.tga", TestImageFormat::Tga, 3, 2, 2);

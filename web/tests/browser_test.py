@@ -697,6 +697,33 @@ class ImageTest(PageCase):
         self.assertEqual([rect["name"] for rect in json.loads(data)["rects"]],
                          ["hash#x.png", "b.png"])
 
+    def test_images_with_colour_profiles_are_named_as_the_tool_names_them(self):
+        # Copies of the system's PNGs, each given a profile chunk after its
+        # header (iCCP; gAMA with cHRM; gAMA alone, which is none).
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data)))
+        folder = tempfile.mkdtemp(dir=WORK)
+        carried = [chunk(b"iCCP", b"icc\0\0x"), chunk(b"gAMA", struct.pack(">I", 45455))
+                   + chunk(b"cHRM", bytes(32)), chunk(b"gAMA", struct.pack(">I", 45455)), b""]
+        paths = []
+        for i, (source, extra) in enumerate(zip(system_pngs(len(carried)), carried)):
+            with open(source, "rb") as f:
+                png = f.read()
+            paths.append(os.path.join(folder, "p%d.png" % i))
+            with open(paths[-1], "wb") as out:
+                out.write(png[:33] + extra + png[33:])
+        # A file given alone is named as given: its name, in its folder.
+        told = subprocess.run([ARGS.layout_tool, "--images"] + [os.path.basename(p) for p in paths]
+                              + ["--side", "4096", "--atlas", os.path.join(WORK, "profiles.png")],
+                              check=True, stderr=subprocess.PIPE, timeout=60,
+                              cwd=folder).stderr.decode()
+        self.assertIn("p0.png", told)
+        self.give_images(paths, 4096)
+        shown = read(pixels=False)
+        self.assertEqual(shown["formMessage"],
+                         told.removeprefix("morvane-layout: ").removesuffix("\n") + ".")
+
     def test_two_images_of_one_name_are_refused_as_the_tool_refuses_them(self):
         with open(system_pngs(1)[0], "rb") as f:
             png = base64.b64encode(f.read()).decode()

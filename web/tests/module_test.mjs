@@ -228,6 +228,31 @@ test("trimmed images keep their visible pixels, identical ones share a place, an
   assert.equal(calls.atlasData(morvane), null);
 });
 
+test("the images that carry a colour profile are named as the tool names them", () => {
+  const chunk = (kind, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    return Buffer.concat([length, Buffer.from(kind), data, Buffer.alloc(4)]);
+  };
+  // After the signature and the header, 33 bytes.
+  const carrying = (extra) => {
+    const plain = Buffer.from(png(2, 2));
+    return new Uint8Array(Buffer.concat([plain.subarray(0, 33), extra, plain.subarray(33)]));
+  };
+  morvane._MorvaneClearImages();
+  for (const [name, image] of [["plain.png", png(2, 2)],
+                               ["icc.png", carrying(chunk("iCCP", Buffer.from("icc\0\0x")))],
+                               ["standard.png", carrying(chunk("sRGB", Buffer.alloc(1)))]]) {
+    assert.equal(calls.addImage(morvane, "", name, image), null, name);
+  }
+  assert.equal(calls.packImages(morvane, square(8)), null);
+  assert.equal(calls.colourProfiles(morvane),
+               "1 of 3 images carries a colour profile, which the atlas does not apply "
+               + "(its pixels are packed as they are): \"icc.png\"");
+  assert.equal(calls.loadList(morvane, "3x3\n", square(4), "\n"), null);
+  assert.equal(calls.colourProfiles(morvane), null);
+});
+
 test("the images' data is refused as the tool refuses it when one does not fit", () => {
   morvane._MorvaneClearImages();
   // A misfit's copy found no place either.
