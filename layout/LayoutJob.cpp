@@ -11,14 +11,16 @@ namespace morvane {
 namespace {
 
 // A combination that the tool refuses: every option of `all` given (the
-// first with `value`, when that is set) and none of `unless`. The message
-// has {0} and {1} for the options of `all`. Only the first rule that
-// refuses is told, so the rows stand in the order of their messages.
+// first with `value`, when that is set, or with any other where `otherValue`)
+// and none of `unless`. The message has {0} and {1} for the options of
+// `all`. Only the first rule that refuses is told, so the rows stand in the
+// order of their messages.
 struct Combination {
     std::string_view all[2];
     std::string_view unless[4];
     std::string_view message;
     std::string_view value = {};
+    bool otherValue = false;
 };
 
 constexpr std::string_view kDoesNotGo = "{0} does not go with {1}";
@@ -30,8 +32,7 @@ constexpr std::string_view kNeedsUnfold = "{1} with {0} needs --unfold: a list i
 constexpr std::string_view kNoTurnedFrames =
     "--rotate goes with --format hash or multipack: no loader tested draws a turned frame of "
     "the others";
-constexpr std::string_view kSquareFromPadding =
-    "--side auto finds its square from the padding and the extrusion; it does not go with {1}";
+constexpr std::string_view kMaxSizeOfAuto = "--max-size goes with --size auto or --side auto";
 
 constexpr Combination kCombinations[] = {
     // The outputs exclude each other.
@@ -86,15 +87,15 @@ constexpr Combination kCombinations[] = {
     {{"--side", "--size"}, {}, kDoesNotGo},
     {{"--sheet", "--size"}, {}, kDoesNotGo},
     {{"--pot"}, {"--size"}, "--pot goes with --size auto"},
-    {{"--max-size"}, {"--size"}, "--max-size goes with --size auto"},
-    {{"--side", "--edge"}, {}, kSquareFromPadding, "auto"},
-    {{"--side", "--rotate"}, {}, kSquareFromPadding, "auto"},
+    {{"--max-size"}, {"--size", "--side"}, kMaxSizeOfAuto},
+    {{"--side", "--max-size"}, {}, kMaxSizeOfAuto, "auto", true},
+    {{"--side", "--rotate"},
+     {},
+     "--side auto finds its square upright; it does not go with --rotate (--size auto turns "
+     "rectangles)",
+     "auto"},
     {{"--sheets"}, {"--input", "--images"}, kListOnly},
     {{"--side", "--sheet"}, {}, kDoesNotGo},
-    {{"--side", "--sheets"},
-     {},
-     "--side auto finds one square for the whole list; it does not go with --sheets",
-     "auto"},
     {{"--show"}, {"--input", "--images"}, "--show goes with --input or --images: it chooses a sheet"},
     {{"--show"},
      {"--step", "--leaves", "--unfold"},
@@ -145,7 +146,7 @@ void CheckCombinations(const GivenOptions& given) {
             refused = refused && (option.empty() || Gives(given, option));
         }
         if (refused && !rule.value.empty()) {
-            refused = given.Value(rule.all[0]) == rule.value;
+            refused = (given.Value(rule.all[0]) == rule.value) != rule.otherValue;
         }
         for (const std::string_view rescue : rule.unless) {
             refused = refused && (rescue.empty() || !Gives(given, rescue));

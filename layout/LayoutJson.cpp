@@ -133,6 +133,8 @@ std::string LayoutJson(const ListLayout& layout) {
         JsonWriter figuresJson;
         figuresJson.OpenObject()
             .Member("sheet", sheet.sheet)
+            .Member("width", sheet.shape.width)
+            .Member("height", sheet.shape.height)
             .Member("placed", own.placed)
             .Member("unplaced", own.unplaced)
             .Member("covered", own.covered)

@@ -107,11 +107,13 @@ void PrintListHeader(std::ostream& out, const ListLayout& layout, const LayoutVi
     } else {
         out << ", " << view.shape.width << " x " << view.shape.height;
     }
-    // The last sheet, where it holds all of its own (PackSheetsSized).
-    if (layout.job.autoSize && view.sheet == layout.SheetCount() && view.Unplaced() == 0) {
+    // The searches size the last sheet, and only where it holds all of its
+    // own; the others take the largest size allowed.
+    const bool last = view.sheet == layout.SheetCount();
+    if (last && layout.size) {
         out << " (the smallest" << (layout.job.limits.powersOfTwo ? " in powers of two)" : ")");
     }
-    if (layout.search) {
+    if (last && layout.search) {
         out << " (the smallest; lower bound " << layout.search->lowerBound << ')';
     }
     if (view.shape.padding != 0) {

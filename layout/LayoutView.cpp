@@ -104,29 +104,19 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
     layout.listName = std::move(listName);
     layout.list = &list;
     layout.job = job;
-    if (job.autoSide) {
-        // The first side tried is the lower bound.
-        std::uint32_t from = 0;
-        std::function<void(std::uint32_t)> onSide;
-        if (progress) {
-            onSide = [&progress, &from](std::uint32_t side) {
-                from = from == 0 ? side : from;
-                progress("side " + std::to_string(side) + " (from " + std::to_string(from) + ")");
-            };
-        }
-        // The extrusion is part of each rectangle's area; the padding
-        // SmallestSide adds itself.
-        PackRectList extruded;
-        if (job.shape.extrude != 0) {
-            extruded.reserve(list.rects.size());
-            for (const PackRect& rect : list.rects) {
-                extruded.push_back(Grown(rect, SheetGrowth(SheetShape{0, 0, 0, std::nullopt,
-                                                                      job.shape.extrude})));
-            }
-        }
-        layout.search = SmallestSide(job.shape.extrude != 0 ? extruded : list.rects,
-                                     job.shape.padding, onSide);
-        if (layout.search->side == 0) {
+    // The first side tried is the lower bound.
+    std::uint32_t from = 0;
+    std::function<void(std::uint32_t)> onSide;
+    if (progress) {
+        onSide = [&progress, &from](std::uint32_t side) {
+            from = from == 0 ? side : from;
+            progress("side " + std::to_string(side) + " (from " + std::to_string(from) + ")");
+        };
+    }
+    if (job.autoSide && job.maxSheets == 1) {
+        layout.search = SmallestSquare(list.rects, job.shape, onSide);
+        // Beyond the bound it is told, not packed.
+        if (layout.search->side == 0 || layout.search->side > LargestSquare(job.limits)) {
             return layout;
         }
         layout.job.shape.width = layout.search->side;
@@ -152,12 +142,30 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
     if (progress) {
         onSheet = [&progress](std::size_t sheet) { progress("sheet " + std::to_string(sheet)); };
     }
-    std::vector<PackedSheet> sheets =
-        job.autoSize ? PackSheetsSized(list.rects, layout.job.shape, job.limits, job.maxSheets,
-                                       onSheet)
-                     : PackSheets(list.rects, layout.job.shape, job.maxSheets, onSheet);
-    if (job.autoSize) {
+    // Automatic sizes: the sheets at the largest allowed, the last at its
+    // own smallest, which the job then reports.
+    std::vector<PackedSheet> sheets;
+    if (job.autoSide) {
+        SideSearch last;
+        sheets = PackSheetsSquare(list.rects, job.shape, job.limits, job.maxSheets, onSheet, &last,
+                                  onSide);
+        layout.job.shape.width = LargestSquare(job.limits);
+        layout.job.shape.height = layout.job.shape.width;
+        layout.job.square = true;
+        if (last.side != 0) {
+            layout.search = last;
+        }
+    } else if (job.autoSize) {
+        SizeFound last;
+        sheets = PackSheetsSized(list.rects, job.shape, job.limits, job.maxSheets, onSheet, &last);
+        layout.job.shape.width = LargestWidth(job.limits);
+        layout.job.shape.height = LargestHeight(job.limits);
         layout.job.square = false;
+        if (last.width != 0) {
+            layout.size = last;
+        }
+    } else {
+        sheets = PackSheets(list.rects, layout.job.shape, job.maxSheets, onSheet);
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         layout.sheets.push_back(ViewOf(std::move(sheets[i]), i + 1));

@@ -43,13 +43,15 @@ LayoutView MakeLayoutView(const PackRectList& unpacked, std::uint32_t side, std:
                           bool leaves);
 
 // How a list is to be packed: onto sheets of `shape` (given as a square
-// side when `square`; with `autoSide` the smallest square that takes the
-// whole list, found from the padding alone), at most `maxSheets` of them (0
-// for as many as place anything), the first `step` rectangles tried and,
-// if `leaves`, the free leaves kept (both for one sheet).
+// side when `square`), at most `maxSheets` of them (0 for as many as place
+// anything), the first `step` rectangles tried and, if `leaves`, the free
+// leaves kept (both for one sheet).
 struct ListJob {
     SheetShape shape;
     bool square = true;
+    // With `autoSide`, the smallest square that takes the whole list, no
+    // larger than LargestSquare(limits) (SmallestSquare; with several
+    // sheets PackSheetsSquare).
     bool autoSide = false;
     // With `autoSize`, the W x H sheet of the smallest area within `limits`
     // (SmallestSheet; with several sheets PackSheetsSized).
@@ -71,12 +73,17 @@ struct ListLayout {
     // The name the list is shown by: its file, or "standard input".
     std::string listName;
     const RectList* list = nullptr;
-    // As asked, with the side found when `job.autoSide`.
+    // As asked, with the size found by an automatic size: the one sheet's,
+    // or with several sheets the largest allowed, which all but the last
+    // take.
     ListJob job;
+    // The search of `job.autoSide` (with several sheets, the last sheet's,
+    // where it took its own side), and of `job.autoSize` (likewise, where it
+    // found one).
     std::optional<SideSearch> search;
-    // The size found when `job.autoSize` and one sheet is asked for.
     std::optional<SizeFound> size;
-    // Empty when the search found no side.
+    // Empty when the search of one sheet found no side or no size, or only
+    // a side larger than the limits allow.
     std::vector<LayoutView> sheets;
     // Where a step view shows one sheet of several (ShownSheet), the only
     // one in `sheets`: how many were packed. 0 otherwise.

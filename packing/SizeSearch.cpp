@@ -281,22 +281,12 @@ SizeFound SmallestSheet(const PackRectList& list, const SheetShape& shape,
         }
     } else {
         if (!shape.rotate && shape.Edge() == shape.padding) {
-            // SmallestSide grows by the padding alone: the extrusion first.
-            PackRectList extruded;
-            extruded.reserve(list.size());
-            const auto extrusion = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(2 * std::uint64_t{shape.extrude},
-                                        std::numeric_limits<std::uint32_t>::max()));
-            for (const PackRect& rect : list) {
-                extruded.push_back(Grown(rect, extrusion));
-            }
-            const SideSearch square =
-                SmallestSide(extruded, shape.padding, [&](std::uint32_t side) {
-                    ++trials.Tries();
-                    if (onTry) {
-                        onTry(side, side);
-                    }
-                });
+            const SideSearch square = SmallestSquare(list, shape, [&](std::uint32_t side) {
+                ++trials.Tries();
+                if (onTry) {
+                    onTry(side, side);
+                }
+            });
             if (square.side != 0 && square.side <= maxWidth && square.side <= maxHeight) {
                 best.Offer(square.side, square.side);
             }
@@ -334,25 +324,126 @@ SizeFound SmallestSheet(const PackRectList& list, const SheetShape& shape,
     return found;
 }
 
-std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetShape& shape,
-                                         const SizeLimits& limits, std::size_t maxSheets,
-                                         const std::function<void(std::size_t)>& onSheet) {
-    SheetShape largest = shape;
-    largest.width = LargestWidth(limits);
-    largest.height = LargestHeight(limits);
+namespace {
+
+// PackSheets on sheets of `largest`, and the last one, where it places
+// every rectangle on it, packed again on the shape that `own` gives for its
+// rectangles, if it gives one.
+template <class Own>
+std::vector<PackedSheet> PackSheetsThenLast(const PackRectList& list, const SheetShape& largest,
+                                            std::size_t maxSheets,
+                                            const std::function<void(std::size_t)>& onSheet,
+                                            Own own) {
     std::vector<PackedSheet> sheets = PackSheets(list, largest, maxSheets, onSheet);
     PackedSheet& last = sheets.back();
     if (last.Figures().unplaced != 0) {
         return sheets;
     }
-    const SizeFound size = SmallestSheet(last.sizes, shape, limits);
-    if (size.width != 0) {
-        SheetShape own = shape;
-        own.width = size.width;
-        own.height = size.height;
-        last = PackOneSheet(list, last.source, own);
+    if (const std::optional<SheetShape> shape = own(last.sizes)) {
+        last = PackOneSheet(list, last.source, *shape);
     }
     return sheets;
+}
+
+}  // namespace
+
+std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetShape& shape,
+                                         const SizeLimits& limits, std::size_t maxSheets,
+                                         const std::function<void(std::size_t)>& onSheet,
+                                         SizeFound* lastSize) {
+    SheetShape largest = shape;
+    largest.width = LargestWidth(limits);
+    largest.height = LargestHeight(limits);
+    if (lastSize != nullptr) {
+        *lastSize = SizeFound{};
+    }
+    return PackSheetsThenLast(
+        list, largest, maxSheets, onSheet,
+        [&](const PackRectList& sizes) -> std::optional<SheetShape> {
+            const SizeFound size = SmallestSheet(sizes, shape, limits);
+            if (size.width == 0) {
+                return std::nullopt;
+            }
+            if (lastSize != nullptr) {
+                *lastSize = size;
+            }
+            SheetShape own = shape;
+            own.width = size.width;
+            own.height = size.height;
+            return own;
+        });
+}
+
+SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
+                          const std::function<void(std::uint32_t)>& onSide) {
+    // SmallestSide grows by the padding alone: the extrusion first.
+    PackRectList extruded;
+    extruded.reserve(list.size());
+    const auto extrusion = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        2 * std::uint64_t{shape.extrude}, std::numeric_limits<std::uint32_t>::max()));
+    for (const PackRect& rect : list) {
+        extruded.push_back(Grown(rect, extrusion));
+    }
+    const std::int64_t moved = 2 * (std::int64_t{shape.Edge()} - shape.padding);
+    // The side of an edge E whose packed part is that of a side S with an
+    // edge of the padding: S - P = T - 2E + P.
+    const auto withEdge = [moved](std::uint64_t side) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(
+            1, static_cast<std::int64_t>(side) + moved));
+    };
+    std::function<void(std::uint32_t)> heard;
+    if (onSide) {
+        heard = [&](std::uint32_t side) {
+            const std::uint64_t told = withEdge(side);
+            if (told <= kLargestSide) {
+                onSide(static_cast<std::uint32_t>(told));
+            }
+        };
+    }
+    SideSearch search = SmallestSide(extruded, shape.padding, heard);
+    search.lowerBound = withEdge(search.lowerBound);
+    if (search.side != 0) {
+        const std::uint32_t part = search.side - shape.padding;
+        const std::uint64_t side = withEdge(search.side);
+        search.side = side <= kLargestSide &&
+                              PackedPart(static_cast<std::uint32_t>(side), shape) == part
+                          ? static_cast<std::uint32_t>(side)
+                          : 0;
+    }
+    return search;
+}
+
+std::uint32_t LargestSquare(const SizeLimits& limits) {
+    return std::min({limits.maxWidth, limits.maxHeight, kLargestSide});
+}
+
+std::vector<PackedSheet> PackSheetsSquare(const PackRectList& list, const SheetShape& shape,
+                                          const SizeLimits& limits, std::size_t maxSheets,
+                                          const std::function<void(std::size_t)>& onSheet,
+                                          SideSearch* lastSquare,
+                                          const std::function<void(std::uint32_t)>& onSide) {
+    const std::uint32_t most = LargestSquare(limits);
+    SheetShape largest = shape;
+    largest.width = most;
+    largest.height = most;
+    if (lastSquare != nullptr) {
+        *lastSquare = SideSearch{};
+    }
+    return PackSheetsThenLast(
+        list, largest, maxSheets, onSheet,
+        [&](const PackRectList& sizes) -> std::optional<SheetShape> {
+            const SideSearch square = SmallestSquare(sizes, shape, onSide);
+            if (square.side == 0 || square.side > most) {
+                return std::nullopt;
+            }
+            if (lastSquare != nullptr) {
+                *lastSquare = square;
+            }
+            SheetShape own = shape;
+            own.width = square.side;
+            own.height = square.side;
+            return own;
+        });
 }
 
 }  // namespace morvane

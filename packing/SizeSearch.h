@@ -50,7 +50,7 @@ inline constexpr std::uint32_t kEveryHeight = 16;
 //   narrowest that can hold the list, each with every power-of-two height
 //   from the lowest that can hold it up to the first that places all. Over
 //   powers of two that is exact: no size skipped could be better.
-// - Otherwise: the smallest square, found by SmallestSide, where the shape
+// - Otherwise: the smallest square, found by SmallestSquare, where the shape
 //   has no rotation and its edge is its padding; then the widths W from the
 //   narrowest that can hold the list, every one below 2 * kWidthSteps and
 //   then W + W / kWidthSteps each, up to the widest whose lowest possible
@@ -79,9 +79,41 @@ std::uint32_t LargestHeight(const SizeLimits& limits);
 // PackSheets on sheets of the largest size that `limits` allow, and then
 // the last sheet, where it places every rectangle on it, packed again at
 // its own SmallestSheet. `shape`'s width and height are not used; each
-// sheet's shape says its size. May throw std::bad_alloc.
+// sheet's shape says its size. `lastSize`, when given, gets that search's
+// result (0 x 0 where the last sheet kept the largest size: it has
+// misfits, or the search found no size). May throw std::bad_alloc.
 std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetShape& shape,
                                          const SizeLimits& limits, std::size_t maxSheets,
-                                         const std::function<void(std::size_t)>& onSheet = {});
+                                         const std::function<void(std::size_t)>& onSheet = {},
+                                         SizeFound* lastSize = nullptr);
+
+// The smallest square of `shape`'s geometry (its width and height are not
+// used) that places every rectangle of `list`: SmallestSide on the
+// rectangles grown by the extrusion, its side and bound then moved by the
+// edge where that is not the padding (a square packs as its packed part
+// alone, PackedPart). Rotation is not searched: a side that places every
+// rectangle upright places them turned the same way (each is tried upright
+// first), but a smaller side may place them with turns. `side` is 0 where
+// SmallestSide finds none. Costs SmallestSide's. May throw std::bad_alloc.
+SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
+                          const std::function<void(std::uint32_t)>& onSide = {});
+
+// The square side that a bound of `limits` allows: the shorter of its
+// sides, within kLargestSide.
+std::uint32_t LargestSquare(const SizeLimits& limits);
+
+// PackSheets on squares of LargestSquare(limits), and then the last
+// sheet, where it places every rectangle on it, packed again on its own
+// SmallestSquare, which is no larger (it goes up from its bound, and stops
+// at the first side that places them all), but with rotation, where it
+// could be and is then not taken. `powersOfTwo` is not used. `lastSquare`,
+// when given, gets that search (side 0 where the last sheet kept the
+// largest side); `onSide` hears the sides it tries. May throw
+// std::bad_alloc.
+std::vector<PackedSheet> PackSheetsSquare(const PackRectList& list, const SheetShape& shape,
+                                          const SizeLimits& limits, std::size_t maxSheets,
+                                          const std::function<void(std::size_t)>& onSheet = {},
+                                          SideSearch* lastSquare = nullptr,
+                                          const std::function<void(std::uint32_t)>& onSide = {});
 
 }  // namespace morvane

@@ -113,7 +113,9 @@ constexpr OptionRow kRows[] = {
      "Lists of one's own"},
     {"--pot", Takes::Nothing, "", "with --size auto: both sides powers of two",
      "Lists of one's own"},
-    {"--max-size", Takes::Value, "WxH", "with --size auto: at most W x H",
+    {"--max-size", Takes::Value, "WxH",
+     "with --size auto: at most W x H; with --side auto: a square no\n"
+     "larger than W x H; with --sheets, all but the last sheet take it",
      "Lists of one's own"},
     {"--rotate", Takes::Nothing, "",
      "turn a rectangle by 90 degrees where it finds no place\n"
@@ -121,7 +123,8 @@ constexpr OptionRow kRows[] = {
      "Lists of one's own"},
     {"--sheets", Takes::Value, "N|all",
      "carry the misfits of each sheet to a next one, up to N sheets\n"
-     "or as many as place anything; pictures: FILE, then FILE-2...",
+     "or as many as place anything; pictures: FILE, then FILE-2...;\n"
+     "with --side auto or --size auto, the last at its own smallest",
      "Lists of one's own"},
     {"--step", Takes::Value, "K",
      "show the packing after its first K rectangles were tried\n"

@@ -183,10 +183,20 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
         err << "morvane-layout: " << failed << '\n';
         return kLayoutBadInput;
     }
+    // --max-size bounds the square as a picture's limit does, each within
+    // the other.
     const PictureLimit limit = PictureLimitOf(options);
-    if (layout.search && layout.search->side > limit.most) {
+    const std::uint32_t most = LargestSquare(job.limits);
+    if (layout.search && layout.search->side > most) {
         err << "morvane-layout: the smallest side, " << layout.search->side
-            << ", is more than the " << limit.most << " a picture takes" << limit.why << '\n';
+            << ", is more than the " << most;
+        if (most < limit.most) {
+            err << " that --max-size " << options.maxWidth << "x" << options.maxHeight
+                << " allows";
+        } else {
+            err << " a picture takes" << limit.why;
+        }
+        err << '\n';
         return kLayoutBadInput;
     }
     CheckShownSheet(options.show, layout.sheets.size());

@@ -147,10 +147,15 @@ bool ShowList(RectList&& list) {
         problem = "0\t" + failed + (packed.size ? "; give " + onSheets : onSquares);
         return false;
     }
-    const SheetShape& shape = packed.sheets.front().shape;
-    if (shape.width > kMaxPageSide || shape.height > kMaxPageSide) {
-        problem = "0\tthe smallest side, " + std::to_string(shape.width) +
-                  ", is more than the " + std::to_string(kMaxPageSide) + " the page shows" +
+    // The one square found is left unpacked beyond its bound.
+    if (packed.sheets.empty()) {
+        const std::uint32_t most = LargestSquare(job.limits);
+        problem = "0\tthe smallest side, " + std::to_string(packed.search->side) +
+                  ", is more than the " + std::to_string(most) +
+                  (most < kMaxPageSide ? " that max-size " + std::to_string(job.limits.maxWidth) +
+                                             "x" + std::to_string(job.limits.maxHeight) +
+                                             " allows"
+                                       : std::string(" the page shows")) +
                   onSquares;
         return false;
     }

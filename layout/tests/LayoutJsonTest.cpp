@@ -53,8 +53,8 @@ TEST(LayoutJsonTest, AListWithNamesLinesAndOneSheetFieldByField) {
     EXPECT_EQ(json["untried"], 0);
     EXPECT_EQ(json["covered"], 1600 + 25 + 25);
     ASSERT_EQ(json["sheets"].size(), 1u);
-    EXPECT_EQ(json["sheets"][0], (Json{{"sheet", 1}, {"placed", 3}, {"unplaced", 1},
-                                       {"covered", 1650}}));
+    EXPECT_EQ(json["sheets"][0], (Json{{"sheet", 1}, {"width", 50}, {"height", 50},
+                                       {"placed", 3}, {"unplaced", 1}, {"covered", 1650}}));
     const Json& rects = json["rects"];
     ASSERT_EQ(rects.size(), 4u);
     const struct {
@@ -102,10 +102,10 @@ TEST(LayoutJsonTest, SheetsPaddingAndTheSmallestSide) {
     EXPECT_EQ(json["padding"], 2);
     // 22 x 22 grown in 48 x 28: two a sheet.
     ASSERT_EQ(json["sheets"].size(), 3u);
-    EXPECT_EQ(json["sheets"][0], (Json{{"sheet", 1}, {"placed", 2}, {"unplaced", 3},
-                                       {"covered", 800}}));
-    EXPECT_EQ(json["sheets"][2], (Json{{"sheet", 3}, {"placed", 1}, {"unplaced", 0},
-                                       {"covered", 400}}));
+    EXPECT_EQ(json["sheets"][0], (Json{{"sheet", 1}, {"width", 50}, {"height", 30},
+                                       {"placed", 2}, {"unplaced", 3}, {"covered", 800}}));
+    EXPECT_EQ(json["sheets"][2], (Json{{"sheet", 3}, {"width", 50}, {"height", 30},
+                                       {"placed", 1}, {"unplaced", 0}, {"covered", 400}}));
     ASSERT_EQ(json["rects"].size(), 5u);
     const int sheetOf[] = {1, 1, 2, 2, 3};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -124,6 +124,21 @@ TEST(LayoutJsonTest, SheetsPaddingAndTheSmallestSide) {
     EXPECT_EQ(found["lowerBound"], 48);
     EXPECT_EQ(found["side"], SmallestSide(list.rects, 1).side);
     EXPECT_EQ(found["unplaced"], 0);
+
+    // Squares of at most 45: four tiles on the first, the last on a square
+    // of its own smallest side, which each sheet's entry gives.
+    ListJob squares;
+    squares.autoSide = true;
+    squares.limits = SizeLimits{45, 60, false};
+    squares.maxSheets = 0;
+    const Json two = Json::parse(LayoutJson(MakeListLayout(list, "-", squares)));
+    EXPECT_EQ(two["side"], 45);
+    EXPECT_EQ(two["lowerBound"], 20);
+    ASSERT_EQ(two["sheets"].size(), 2u);
+    EXPECT_EQ(two["sheets"][0], (Json{{"sheet", 1}, {"width", 45}, {"height", 45},
+                                      {"placed", 4}, {"unplaced", 1}, {"covered", 1600}}));
+    EXPECT_EQ(two["sheets"][1], (Json{{"sheet", 2}, {"width", 20}, {"height", 20},
+                                      {"placed", 1}, {"unplaced", 0}, {"covered", 400}}));
 }
 
 TEST(LayoutJsonTest, NamesThatAreNotUtf8StayValidJson) {

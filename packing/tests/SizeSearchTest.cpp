@@ -317,4 +317,112 @@ TEST(SizeSearchTest, SheetsAtTheLargestSizeAndTheLastAtItsOwn) {
     }
 }
 
+// The smallest square of a geometry against trying every side from 1: the
+// first side that places all, its bound never above it, and the sides it
+// reports all within the search.
+TEST(SizeSearchTest, TheSmallestSquareIsTheFirstSideThatPlacesAllInEveryGeometry) {
+    std::mt19937 draw(29);
+    const auto side = [&draw] { return static_cast<std::uint32_t>(1 + draw() % 12); };
+    const struct {
+        const char* name;
+        SheetShape shape;
+    } shapes[] = {
+        {"plain", {}},
+        {"padding", {0, 0, 3}},
+        {"an edge of 0 with padding", {0, 0, 3, 0}},
+        {"an edge above the padding", {0, 0, 1, 4}},
+        {"extrusion, edge and padding", {0, 0, 2, 1, 2}},
+    };
+    for (int round = 0; round < 30; ++round) {
+        PackRectList list(1 + draw() % 9);
+        for (PackRect& rect : list) {
+            rect = PackRect{side(), side(), 0, 0};
+        }
+        for (const auto& s : shapes) {
+            SCOPED_TRACE(std::string(s.name) + ", round " + std::to_string(round));
+            std::vector<std::uint32_t> heard;
+            const SideSearch found =
+                SmallestSquare(list, s.shape, [&](std::uint32_t side) { heard.push_back(side); });
+            std::uint32_t first = 1;
+            while (!PlacesAll(list, s.shape, first, first)) {
+                ++first;
+            }
+            EXPECT_EQ(found.side, first);
+            EXPECT_LE(found.lowerBound, first);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.front(), found.lowerBound);
+            EXPECT_EQ(heard.back(), found.side);
+        }
+    }
+    // A rectangle no square takes, and nothing at all.
+    EXPECT_EQ(SmallestSquare({{kLargestSide, 1, 0, 0}}, SheetShape{0, 0, 1}).side, 0u);
+    EXPECT_EQ(SmallestSquare({}, SheetShape{0, 0, 0, 3}).side, 7u);
+}
+
+TEST(SizeSearchTest, SquaresAtTheLargestSideAndTheLastAtItsOwn) {
+    GenerationSequence sequence;
+    ASSERT_TRUE(sequence.Start(1));
+    PackRectList list = sequence.Unpacked();
+    list.resize(300);
+    const struct {
+        const char* name;
+        SheetShape shape;
+        SizeLimits limits;
+        std::size_t maxSheets;
+        std::uint32_t largest;
+    } cases[] = {
+        {"several squares, the shorter side of the bound", {0, 0, 1}, {150, 100, false}, 0, 100},
+        {"an edge and extrusion", {0, 0, 0, 2, 1}, {128, 200, false}, 0, 128},
+        {"one square that holds all", {}, {}, 0, kLargestSide},
+        {"too few sheets: the last keeps its misfits", {}, {64, 64, false}, 2, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SideSearch last;
+        const std::vector<PackedSheet> sheets =
+            PackSheetsSquare(list, c.shape, c.limits, c.maxSheets, {}, &last);
+        ASSERT_FALSE(sheets.empty());
+        std::vector<int> seen(list.size(), 0);
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            const PackedSheet& sheet = sheets[s];
+            for (const std::uint32_t source : sheet.source) {
+                ++seen[source];
+            }
+            EXPECT_EQ(sheet.shape.width, sheet.shape.height) << s;
+            if (s + 1 < sheets.size() || sheet.Figures().unplaced != 0) {
+                EXPECT_EQ(sheet.shape.width, c.largest) << s;
+                continue;
+            }
+            const SideSearch own = SmallestSquare(sheet.sizes, c.shape);
+            EXPECT_EQ(sheet.shape.width, own.side);
+            EXPECT_EQ(last.side, own.side);
+            EXPECT_EQ(last.lowerBound, own.lowerBound);
+            EXPECT_EQ(sheet.Figures().placed, sheet.rects.size());
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(list.size()));
+        if (c.maxSheets == 0) {
+            EXPECT_EQ(sheets.back().Figures().unplaced, 0u);
+        } else {
+            EXPECT_EQ(last.side, 0u);
+        }
+    }
+}
+
+// The last sheet's size is told where a search gave it, and only there.
+TEST(SizeSearchTest, TheLastSheetsSearchIsToldWhereItSizedTheSheet) {
+    const PackRectList list = {{40, 40, 0, 0}, {40, 40, 0, 0}, {30, 10, 0, 0}, {200, 1, 0, 0}};
+    SizeFound found;
+    std::vector<PackedSheet> sheets =
+        PackSheetsSized(list, SheetShape{}, SizeLimits{50, 50, false}, 0, {}, &found);
+    // 200 wide fits no sheet: the last keeps it, at the largest size.
+    EXPECT_EQ(found.width, 0u);
+    EXPECT_EQ(sheets.back().shape.width, 50u);
+    sheets = PackSheetsSized({list.begin(), list.end() - 1}, SheetShape{},
+                             SizeLimits{50, 50, false}, 0, {}, &found);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets.back().shape.width, found.width);
+    EXPECT_EQ(sheets.back().shape.height, found.height);
+    EXPECT_NE(found.width, 0u);
+}
+
 }  // namespace

@@ -55,8 +55,6 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--padding", "1"}, "--padding goes with --input"},
         {{"--sheets", "all"}, "--sheets goes with --input"},
         {{"--input", "-", "--side", "5", "--sheet", "4x4"}, "--side does not go with --sheet"},
-        {{"--input", "-", "--side", "auto", "--sheets", "2"},
-         "--side auto finds one square for the whole list; it does not go with --sheets"},
         {{"--show", "2"}, "--show goes with --input or --images: it chooses a sheet"},
         {{"--input", "-", "--sheets", "all", "--show", "2"},
          "--show goes with --step, --leaves or --unfold: the other views show every sheet"},
@@ -80,15 +78,14 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "-", "--edge", "x"}, "--edge needs a whole number, not 'x'"},
         {{"--input", "-", "--extrude", "2147483648"},
          "--extrude must be between 0 and 2147483647"},
-        {{"--input", "-", "--side", "auto", "--edge", "2"},
-         "--side auto finds its square from the padding and the extrusion; it does not go with "
-         "--edge"},
         {{"--input", "-", "--side", "auto", "--rotate"},
-         "--side auto finds its square from the padding and the extrusion; it does not go with "
-         "--rotate"},
+         "--side auto finds its square upright; it does not go with --rotate (--size auto turns "
+         "rectangles)"},
         {{"--size", "auto"}, "--size goes with --input"},
         {{"--input", "-", "--pot"}, "--pot goes with --size auto"},
-        {{"--input", "-", "--max-size", "9x9"}, "--max-size goes with --size auto"},
+        {{"--input", "-", "--max-size", "9x9"}, "--max-size goes with --size auto or --side auto"},
+        {{"--input", "-", "--side", "9", "--max-size", "9x9"},
+         "--max-size goes with --size auto or --side auto"},
         {{"--input", "-", "--size", "big"}, "--size takes auto, not 'big'"},
         {{"--input", "-", "--side", "5", "--size", "auto"}, "--side does not go with --size"},
         {{"--input", "-", "--sheet", "5x5", "--size", "auto"}, "--sheet does not go with --size"},
@@ -254,6 +251,89 @@ TEST(LayoutJobTest, TheSmallestSheetOfAnyShapeIsTheLibrarysOwn) {
     }
     EXPECT_LT(std::uint64_t{expected.back().shape.width} * expected.back().shape.height,
               250u * 1024u);
+}
+
+// The headers of a list's text, each up to its figures.
+std::vector<std::string> Headers(const std::string& out) {
+    std::vector<std::string> headers;
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind("list ", 0) == 0) {
+            headers.push_back(line.substr(0, line.find(':')));
+        }
+    }
+    return headers;
+}
+
+// --side auto within --max-size, over several sheets and with an edge:
+// the library's squares, each header saying its side.
+TEST(LayoutJobTest, TheSmallestSquareGoesWithSheetsAMaximumAndAnEdge) {
+    const char* list = "20x20x5 tile\n9x30 post\n";
+    PackRectList sizes(5, PackRect{20, 20, 0, 0});
+    sizes.push_back({9, 30, 0, 0});
+    const SideSearch alone = SmallestSquare(sizes, SheetShape{0, 0, 1});
+    SideSearch last;
+    const std::vector<PackedSheet> expected =
+        PackSheetsSquare(sizes, SheetShape{0, 0, 1}, SizeLimits{45, 60, false}, 0, {}, &last);
+    ASSERT_GT(expected.size(), 1u);
+    ASSERT_NE(last.side, 0u);
+    const SideSearch edged = SmallestSquare(sizes, SheetShape{0, 0, 1, 3});
+    const auto side = [](std::uint32_t value) { return std::to_string(value); };
+    std::vector<std::string> sheetHeaders;
+    for (std::size_t s = 0; s < expected.size(); ++s) {
+        sheetHeaders.push_back("list standard input, sheet " + std::to_string(s + 1) + " of " +
+                               std::to_string(expected.size()) + ", side " +
+                               side(expected[s].shape.width) +
+                               (s + 1 == expected.size()
+                                    ? " (the smallest; lower bound " + side(last.lowerBound) + ")"
+                                    : "") +
+                               ", padding 1");
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> headers;
+    } cases[] = {
+        {"one sheet within the maximum",
+         {"--max-size", side(alone.side) + "x999"},
+         {"list standard input, side " + side(alone.side) + " (the smallest; lower bound " +
+          side(alone.lowerBound) + "), padding 1"}},
+        {"every sheet that it takes, when one holds all",
+         {"--sheets", "all"},
+         {"list standard input, side " + side(alone.side) + " (the smallest; lower bound " +
+          side(alone.lowerBound) + "), padding 1"}},
+        {"sheets at the largest side, the last at its own",
+         {"--max-size", "45x60", "--sheets", "all"},
+         sheetHeaders},
+        {"too few sheets: the last keeps the largest side",
+         {"--max-size", "30x30", "--sheets", "2"},
+         {"list standard input, sheet 1 of 2, side 30, padding 1",
+          "list standard input, sheet 2 of 2, side 30, padding 1"}},
+        {"an edge apart from the padding",
+         {"--edge", "3"},
+         {"list standard input, side " + side(edged.side) + " (the smallest; lower bound " +
+          side(edged.lowerBound) + "), padding 1, edge 3"}},
+    };
+    ASSERT_EQ(expected.back().shape.width, last.side);
+    ASSERT_EQ(expected.front().shape.width, 45u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--input", "-", "--side", "auto", "--padding", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result result = RunLayout(args, list);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(Headers(result.out), c.headers);
+    }
+    // The one square is bound as the sheets are, and told where it is not
+    // within the bound.
+    const Result beyond = RunLayout({"--input", "-", "--side", "auto", "--padding", "1",
+                                     "--max-size", side(alone.side - 1) + "x999"},
+                                    list);
+    EXPECT_EQ(beyond.exitCode, 2);
+    EXPECT_EQ(beyond.out, "");
+    EXPECT_EQ(beyond.err.substr(0, beyond.err.find('\n')),
+              "morvane-layout: the smallest side, " + side(alone.side) + ", is more than the " +
+                  side(alone.side - 1) + " that --max-size " + side(alone.side - 1) +
+                  "x999 allows");
 }
 
 TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {

@@ -7,6 +7,7 @@
 #include <morvane/Packing.h>
 #include <morvane/Palette.h>
 #include <morvane/RandomSource.h>
+#include <morvane/SizeSearch.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -57,6 +59,26 @@ int main(int argc, char** argv) {
         std::cerr << "consumer: " << mismatches << " of " << index << " rows differ\n";
         return 1;
     }
-    std::cout << "consumer: generation 1, " << index << " rows as stored\n";
+    // The automatic sizes: squares of at most 300 with padding, the last
+    // one the smallest for its own rectangles.
+    morvane::SheetShape shape;
+    shape.padding = 1;
+    morvane::SideSearch last;
+    const std::vector<morvane::PackedSheet> sheets = morvane::PackSheetsSquare(
+        sequence.Unpacked(), shape, morvane::SizeLimits{300, 400}, 0, {}, &last);
+    std::size_t placed = 0;
+    for (const morvane::PackedSheet& sheet : sheets) {
+        placed += sheet.Figures().placed;
+    }
+    if (sheets.size() < 2 || sheets.front().shape.width != 300 || placed != rects.size() ||
+        last.side == 0 || sheets.back().shape.width != last.side ||
+        morvane::SmallestSquare(sheets.back().sizes, shape).side != last.side) {
+        std::cerr << "consumer: " << sheets.size() << " sheets of squares placed " << placed
+                  << " of " << rects.size() << " rectangles, the last at side " << last.side
+                  << '\n';
+        return 1;
+    }
+    std::cout << "consumer: generation 1, " << index << " rows as stored; " << sheets.size()
+              << " squares of at most 300\n";
     return 0;
 }
