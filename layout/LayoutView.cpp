@@ -143,14 +143,12 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
         onSheet = [&progress](std::size_t sheet) { progress("sheet " + std::to_string(sheet)); };
     }
     // Automatic sizes: the sheets at the largest allowed, the last at its
-    // own smallest, which the job then reports.
+    // own smallest.
     std::vector<PackedSheet> sheets;
     if (job.autoSide) {
         SideSearch last;
         sheets = PackSheetsSquare(list.rects, job.shape, job.limits, job.maxSheets, onSheet, &last,
                                   onSide);
-        layout.job.shape.width = LargestSquare(job.limits);
-        layout.job.shape.height = layout.job.shape.width;
         layout.job.square = true;
         if (last.side != 0) {
             layout.search = last;
@@ -158,8 +156,6 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
     } else if (job.autoSize) {
         SizeFound last;
         sheets = PackSheetsSized(list.rects, job.shape, job.limits, job.maxSheets, onSheet, &last);
-        layout.job.shape.width = LargestWidth(job.limits);
-        layout.job.shape.height = LargestHeight(job.limits);
         layout.job.square = false;
         if (last.width != 0) {
             layout.size = last;
@@ -167,6 +163,9 @@ ListLayout MakeListLayout(const RectList& list, std::string listName, const List
     } else {
         sheets = PackSheets(list.rects, layout.job.shape, job.maxSheets, onSheet);
     }
+    // The first sheet's size: the largest allowed where there are several.
+    layout.job.shape.width = sheets.front().shape.width;
+    layout.job.shape.height = sheets.front().shape.height;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         layout.sheets.push_back(ViewOf(std::move(sheets[i]), i + 1));
     }

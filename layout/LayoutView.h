@@ -73,9 +73,8 @@ struct ListLayout {
     // The name the list is shown by: its file, or "standard input".
     std::string listName;
     const RectList* list = nullptr;
-    // As asked, with the size found by an automatic size: the one sheet's,
-    // or with several sheets the largest allowed, which all but the last
-    // take.
+    // As asked, with the first sheet's size: with an automatic size, the
+    // one found, or with several sheets the largest allowed.
     ListJob job;
     // The search of `job.autoSide` (with several sheets, the last sheet's,
     // where it took its own side), and of `job.autoSize` (likewise, where it

@@ -1007,6 +1007,7 @@ class ListJobTest(PageCase):
             ("side=99&step=4&leaves=1", ("--side", "99", "--step", "4", "--leaves")),
             ("side=auto&padding=2", ("--side", "auto", "--padding", "2")),
             ("sheet=64x40&sheets=all", ("--sheet", "64x40", "--sheets", "all")),
+            ("side=auto&sheets=2", ("--side", "auto", "--sheets", "2")),
             ("side=70&sheets=2&padding=1", ("--side", "70", "--sheets", "2", "--padding", "1")),
             ("sheet=70x64&sheets=all&rotate=1&edge=3&extrude=1",
              ("--sheet", "70x64", "--sheets", "all", "--rotate", "--edge", "3", "--extrude", "1")),
@@ -1352,9 +1353,6 @@ class FormTest(PageCase):
             ("?rects=4x4,4x4,0x4&generation=3&side=64", 64, "rects: item 3"),
             ("#rects=4x4,4y4&side=100", 100, "rects: item 2"),
             ("#list=0123456789abcdef&side=40", 40, "keeps no list"),
-            # Refused as the tool refuses the pair.
-            ("#rects=4x4&side=auto&sheets=2", 512,
-             "side auto finds one square for the whole list; it does not go with sheets"),
             # A problem of the whole list, from no item.
             ("#rects=4097x1&side=auto", 512,
              "rects: the smallest side, 4097, is more than the 4096 the page shows; give"),

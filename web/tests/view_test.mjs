@@ -191,9 +191,7 @@ test("a list's job as the tool's options give it, and its problems", () => {
     ["?rects=1x1&sheet=64%C3%9740", 64, 40, false, false, 0, 1, []],
     ["?rects=1x1&side=9&sheet=64x40", 64, 40, false, false, 0, 1,
      ["side does not go with sheet; nothing packed."], true],
-    ["?rects=1x1&side=auto&sheets=2", 512, 512, true, true, 0, 2,
-     ["side auto finds one square for the whole list; it does not go with sheets; "
-      + "nothing packed."], true],
+    ["?rects=1x1&side=auto&sheets=2", 512, 512, true, true, 0, 2, []],
     ["?rects=1x1&side=9&sheets=2", 9, 9, true, false, 0, 2, []],
     ["?rects=1x1&sheet=64", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
     ["?rects=1x1&sheet=0x5", 512, 512, true, false, 0, 1, ["sheet must be WxH"]],
