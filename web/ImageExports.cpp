@@ -212,7 +212,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* MorvaneAtlas() {
             }
             if (!IsUnplaced(sheet.rects[j])) {
                 // The whole sheet is one band.
-                const PieceCopy how{sheet.turned[j], sheet.shape.extrude};
+                const PieceCopy how{sheet.turned[j], sheet.shape.extrude, options.premultiply};
                 CopyPieceRows(image.pixels.data(), place, how, sheet.shape.width,
                               sheet.shape.height, 0, sheet.shape.height, atlas.data());
             }

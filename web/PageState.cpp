@@ -54,7 +54,7 @@ constexpr PageOption kPageOptions[] = {
     {"--pot", true},      {"--max-size"},
     {"--trim", true, true}, {"--alias", true, true},
     {"--names", false, true}, {"--strip-extension", true, true},
-    {"--format", false, true},
+    {"--format", false, true}, {"--premultiply", true, true},
 };
 
 }  // namespace

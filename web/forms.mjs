@@ -19,7 +19,8 @@ const listSheets = document.getElementById("list-sheets");
 // the tool's default.
 const switchFields = new Map([["rotate", "list-rotate"], ["pot", "list-pot"],
                               ["trim", "list-trim"], ["alias", "list-alias"],
-                              ["strip-extension", "list-strip-extension"]]);
+                              ["strip-extension", "list-strip-extension"],
+                              ["premultiply", "list-premultiply"]]);
 const valueFields = new Map([["edge", "list-edge"], ["extrude", "list-extrude"],
                              ["max-size", "list-max-size"]]);
 const choiceFields = new Map([["names", "list-names"], ["format", "list-format"]]);

@@ -167,7 +167,8 @@ export function requestedView(given, problems) {
 // The tool's further list options, by the address's names for them: the
 // switches, then those with a value, in the order an address writes them.
 // Their values are the module's to read.
-export const kSwitchOptions = ["rotate", "pot", "trim", "alias", "strip-extension"];
+export const kSwitchOptions = ["rotate", "pot", "trim", "alias", "strip-extension",
+                               "premultiply"];
 export const kValueOptions = ["edge", "extrude", "size", "max-size", "names", "format"];
 
 // How a list is to be packed, as the layout tool's --side S|auto, --sheet

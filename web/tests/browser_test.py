@@ -850,6 +850,10 @@ class AtlasDataTest(PageCase):
                        "list-names": "full"},
          ["--size", "auto", "--max-size", "128x96", "--sheets", "all", "--padding", "1",
           "--edge", "2", "--trim", "--names", "full"]),
+        ("hash", {"list-sheet": "96x96", "list-sheets": "all", "list-rotate": True,
+                  "list-extrude": "1", "list-premultiply": True, "list-alias": True},
+         ["--sheet", "96x96", "--sheets", "all", "--rotate", "--extrude", "1", "--premultiply",
+          "--alias"]),
         ("starling", {"list-sheet": "80x80", "list-sheets": "all", "list-trim": True,
                       "list-names": "base", "list-strip-extension": True, "list-pot": False},
          ["--sheet", "80x80", "--sheets", "all", "--trim", "--names", "base",
@@ -886,7 +890,7 @@ class AtlasDataTest(PageCase):
 
     def test_data_download_is_the_tools_data_byte_for_byte(self):
         for number, (data_format, fields, tool_args) in enumerate(self.CASES):
-            with self.subTest(format=data_format):
+            with self.subTest(format=data_format, case=number):
                 out = "out-%d" % number
                 extension = ".xml" if data_format == "starling" else ".json"
                 os.makedirs(os.path.join(self.root, out))
@@ -935,31 +939,53 @@ class AtlasDataTest(PageCase):
                     self.assertTrue(data == tools, "sheet %d: the page's %s differs from the "
                                     "tool's:\n%s\n%s" % (sheet, saved, data[:400], tools[:400]))
 
-    def test_trimmed_atlas_is_the_tools_atlas(self):
-        atlas = os.path.join(self.root, "trimmed.png")
-        subprocess.run([ARGS.layout_tool, "--images", "images", "--side", "auto", "--trim",
-                        "--atlas", atlas], check=True, cwd=self.root, timeout=60)
-        load("", pixels=False)
-        self.set_form({"list-side": "auto", "list-trim": True}, "hash")
-        BROWSER.driver.find_element("id", "list-folder").send_keys(self.folder)
-        wait_for(lambda page: page["state"] == "fixed", "the images were not packed", seconds=60)
-        rgba = subprocess.run([ARGS.convert, atlas, "-depth", "8", "rgba:-"], check=True,
-                              stdout=subprocess.PIPE, timeout=60).stdout
-        shown = BROWSER.run(
-            "const atlas = document.getElementById('atlas');"
-            "const data = atlas.getContext('2d').getImageData(0, 0, atlas.width, atlas.height)"
-            ".data; let text = '';"
-            "for (let i = 0; i < data.length; ++i) { text += String.fromCharCode(data[i]); }"
-            "return [atlas.width * atlas.height * 4, btoa(text)];")
-        self.assertEqual(shown[0], len(rgba), "the atlas has another size than the tool's")
-        self.assertTrue(premultiplied(base64.b64decode(shown[1])) == premultiplied(rgba),
-                        "the trimmed atlas on the canvas differs from the tool's")
+    def test_atlas_of_each_kind_is_the_tools_atlas(self):
+        cases = [
+            ({"list-side": "auto", "list-trim": True}, ["--side", "auto", "--trim"]),
+            ({"list-sheet": "96x96", "list-sheets": "all", "list-trim": True,
+              "list-rotate": True, "list-extrude": "2", "list-premultiply": True},
+             ["--sheet", "96x96", "--sheets", "all", "--trim", "--rotate", "--extrude", "2",
+              "--premultiply"]),
+        ]
+        for number, (fields, tool_args) in enumerate(cases):
+            with self.subTest(options=" ".join(tool_args)):
+                atlas = os.path.join(self.root, "atlas-%d.png" % number)
+                subprocess.run([ARGS.layout_tool, "--images", "images", "--atlas", atlas]
+                               + tool_args, check=True, cwd=self.root, timeout=60)
+                load("", pixels=False)
+                self.set_form(fields, "hash")
+                BROWSER.driver.find_element("id", "list-folder").send_keys(self.folder)
+                wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
+                         seconds=60)
+                rgba = subprocess.run([ARGS.convert, atlas, "-depth", "8", "rgba:-"],
+                                      check=True, stdout=subprocess.PIPE, timeout=60).stdout
+                shown = BROWSER.run(
+                    "const atlas = document.getElementById('atlas');"
+                    "const data = atlas.getContext('2d')"
+                    ".getImageData(0, 0, atlas.width, atlas.height).data; let text = '';"
+                    "for (let i = 0; i < data.length; ++i) {"
+                    "  text += String.fromCharCode(data[i]); }"
+                    "return [atlas.width * atlas.height * 4, btoa(text)];")
+                self.assertEqual(shown[0], len(rgba), "the atlas has another size than the tool's")
+                self.assertTrue(premultiplied(base64.b64decode(shown[1])) == premultiplied(rgba),
+                                "the atlas on the canvas differs from the tool's")
+                saved, data = self.download("download-atlas")
+                downloaded = os.path.join(self.root, "downloaded-%d.png" % number)
+                with open(downloaded, "wb") as out:
+                    out.write(data)
+                self.assertTrue(subprocess.run([ARGS.convert, downloaded, "-depth", "8", "rgba:-"],
+                                               check=True, stdout=subprocess.PIPE,
+                                               timeout=60).stdout == rgba,
+                                "the downloaded atlas differs from the tool's")
         # A reload packs the images' list, and the form keeps their options.
         BROWSER.driver.refresh()
         wait_for(lambda page: page["state"] == "fixed", "the list did not reload", seconds=60)
-        self.assertEqual(BROWSER.run("return [document.getElementById('list-trim').checked,"
-                                     "document.getElementById('list-side').value];"),
-                         [True, "auto"])
+        self.assertEqual(BROWSER.run("return ['list-trim', 'list-rotate', 'list-premultiply',"
+                                     "'list-extrude', 'list-sheet'].map((id) => {"
+                                     "const field = document.getElementById(id);"
+                                     "return field.type === 'checkbox' ? field.checked"
+                                     " : field.value; });"),
+                         [True, True, True, "2", "96x96"])
 
 
 class DownloadTest(PageCase):
