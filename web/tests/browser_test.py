@@ -1098,6 +1098,37 @@ class ListJobTest(PageCase):
                               ".map((item) => item.textContent);")
         self.assertEqual(misfits, ["line 3: 600 \u00d7 1"])
 
+    def test_each_sheet_of_a_turned_extruded_job_steps_as_the_tools_show(self):
+        # Strips that only a narrow room beside a block takes, turned.
+        text = "40x40x2 block\n30x4x4 bar\n9x9x3 box\n"
+        items = ",".join(text.strip().split("\n"))
+        options = ("sheet=52x44&padding=1&extrude=1&rotate=1&sheets=all",
+                   ("--sheet", "52x44", "--padding", "1", "--extrude", "1", "--rotate",
+                    "--sheets", "all"))
+        listed = text_file(text)
+        prefix = os.path.join(WORK, "turned.png")
+        self.tool("--input", listed, *options[1], "--png", prefix)
+        sheets = 1
+        while os.path.exists(os.path.join(WORK, "turned-%d.png" % (sheets + 1))):
+            sheets += 1
+        self.assertGreater(sheets, 1)
+        turned = self.tool("--input", listed, *options[1], "--csv").decode()
+        self.assertIn(",1\n", turned)  # some are placed turned
+        for sheet in range(1, sheets + 1):
+            for step in (1, 2):
+                with self.subTest(sheet=sheet, step=step):
+                    shown = load("#rects=%s&%s&show=%d&step=%d&leaves=1"
+                                 % (urllib.parse.quote(items, safe=",x"), options[0], sheet,
+                                    step))
+                    self.assertEqual((shown["state"], shown["message"]), ("fixed", ""))
+                    stepped = os.path.join(WORK, "turned-step.png")
+                    self.tool("--input", listed, *options[1], "--show", str(sheet), "--step",
+                              str(step), "--leaves", "--png", stepped)
+                    rgb = subprocess.run([ARGS.convert, stepped, "-depth", "8", "rgb:-"],
+                                         check=True, stdout=subprocess.PIPE, timeout=60).stdout
+                    self.assertTrue(shown["rgb"] == rgb,
+                                    "sheet %d at step %d differs" % (sheet, step))
+
     def test_each_sheets_picture_downloads_as_the_tools_file_of_that_sheet(self):
         # The tool's --png of the name the page gives the list's picture.
         tools = os.path.join(WORK, "tools-sheets")
