@@ -1128,6 +1128,23 @@ class ListJobTest(PageCase):
                                          check=True, stdout=subprocess.PIPE, timeout=60).stdout
                     self.assertTrue(shown["rgb"] == rgb,
                                     "sheet %d at step %d differs" % (sheet, step))
+        # The play of one of them, frame by frame, is the tool's steps.
+        load("#rects=%s&%s&show=%d" % (urllib.parse.quote(items, safe=",x"), options[0], sheets),
+             pixels=False)
+        press("p")
+        frames = set()
+        shown = read()
+        while shown["state"] == "playing":
+            stepped = os.path.join(WORK, "turned-play.png")
+            self.tool("--input", listed, *options[1], "--show", str(sheets), "--step",
+                      str(shown["step"]), "--png", stepped)
+            rgb = subprocess.run([ARGS.convert, stepped, "-depth", "8", "rgb:-"], check=True,
+                                 stdout=subprocess.PIPE, timeout=60).stdout
+            self.assertTrue(shown["rgb"] == rgb, "the play's step %d differs" % shown["step"])
+            frames.add(shown["step"])
+            shown = read()
+        self.assertEqual(shown["state"], "fixed")
+        self.assertGreaterEqual(len(frames), 2, "frames seen: %s" % sorted(frames))
 
     def test_each_sheets_picture_downloads_as_the_tools_file_of_that_sheet(self):
         # The tool's --png of the name the page gives the list's picture.
