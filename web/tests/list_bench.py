@@ -14,7 +14,7 @@ splits into the module's calls and the rest: the document's load, the
 address's parse, the page's own code and the canvas. The tool's time is
 `morvane-layout --input LIST --side S --png FILE` from its start to its
 exit. Sites, sides and the tool are interleaved; each figure is the median
-of --repetitions runs.
+of --repetitions runs, beside the lowest and highest of them.
 
     list_bench.py --site build/web/web/site --site /tmp/old/site \\
       --layout-tool build/native/tools/morvane-layout --work /tmp/list-bench
@@ -162,15 +162,22 @@ def main():
                           % (repetition + 1, side, site, shown["fixed"], spent, shown["drawn"],
                              tool_times[side][-1]), file=sys.stderr)
 
-    print("%-40s %5s %9s %9s %9s %9s %6s" % ("site", "side", "fixed/ms", "module", "drawn/ms",
-                                             "tool/ms", "ratio"))
+    def spread(values):
+        return "%.0f-%.0f" % (min(values), max(values))
+
+    print("%-40s %5s %9s %11s %9s %9s %11s %9s %9s %6s" % (
+        "site", "side", "fixed/ms", "runs", "module", "drawn/ms", "runs", "tool/ms", "runs",
+        "ratio"))
     for side in sides:
         tool = statistics.median(tool_times[side])
         for site in args.site:
             drawn = statistics.median(drawn_times[site, side])
-            print("%-40s %5d %9.1f %9.1f %9.1f %9.1f %6.2f"
+            print("%-40s %5d %9.1f %11s %9.1f %9.1f %11s %9.1f %9s %6.2f"
                   % (site, side, statistics.median(page_times[site, side]),
-                     statistics.median(call_times[site, side]), drawn, tool, drawn / tool))
+                     spread(page_times[site, side]), statistics.median(call_times[site, side]),
+                     drawn, spread(drawn_times[site, side]), tool, spread(tool_times[side]),
+                     drawn / tool))
+    print("runs: the lowest and highest of the repetitions")
     print("\nthe module's calls taking 1 ms or more (medians, ms):")
     for side in sides:
         for site in args.site:

@@ -9,7 +9,8 @@ performance.now() in two ways: as the timer calls it, once a second, for
 cross-origin isolated, so that the clock reads to microseconds rather than
 a tenth of a millisecond), and called back to back in batches (a batch's
 mean kept), where caches and the compiled code stay warm. Each figure
-printed is the median over every tick or batch of every repetition.
+printed is the median over every tick or batch of every repetition, beside
+the lowest and highest of the repetitions' own medians.
 
     tick_bench.py --site build/web/web/site --site /tmp/old/site --work /tmp/bench
 """
@@ -81,6 +82,9 @@ def main():
                  for site in args.site]
         live = {site: [] for site in args.site}
         times = {site: [] for site in args.site}
+        # Each repetition's medians, for the spread between runs.
+        live_runs = {site: [] for site in args.site}
+        batch_runs = {site: [] for site in args.site}
         for repetition in range(args.repetitions):
             for site, page in zip(args.site, pages):
                 browser.open(page)
@@ -101,19 +105,24 @@ def main():
                 if means is None:
                     sys.exit("%s: the page gave setInterval no callback" % site)
                 times[site].extend(means)
+                live_runs[site].append(statistics.median(ticks))
+                batch_runs[site].append(statistics.median(means))
                 print("repetition %d  %-40s timer %.3f ms (%d ticks), back to back %.3f ms"
                       % (repetition + 1, site, statistics.median(ticks), len(ticks),
                          statistics.median(means)), file=sys.stderr)
 
     first = args.site[0]
-    print("%-40s %10s %6s %10s %6s %7s" % ("site", "timer/ms", "ratio", "batch/ms", "ratio",
-                                           "ticks"))
+    print("%-40s %10s %6s %13s %10s %6s %13s %7s" % (
+        "site", "timer/ms", "ratio", "runs", "batch/ms", "ratio", "runs", "ticks"))
     for site in args.site:
-        print("%-40s %10.3f %6.2f %10.3f %6.2f %7d" % (
+        print("%-40s %10.3f %6.2f %13s %10.3f %6.2f %13s %7d" % (
             site, statistics.median(live[site]),
             statistics.median(live[site]) / statistics.median(live[first]),
+            "%.3f-%.3f" % (min(live_runs[site]), max(live_runs[site])),
             statistics.median(times[site]),
-            statistics.median(times[site]) / statistics.median(times[first]), len(live[site])))
+            statistics.median(times[site]) / statistics.median(times[first]),
+            "%.3f-%.3f" % (min(batch_runs[site]), max(batch_runs[site])), len(live[site])))
+    print("runs: the lowest and highest of the repetitions' medians")
 
 
 if __name__ == "__main__":
