@@ -36,29 +36,6 @@ const LayoutView& Sheet() {
     return layout.sheets[sheetShown];
 }
 
-namespace {
-
-// The tool's list options by the names an address gives them, and whether
-// each is a switch or goes with images alone.
-struct PageOption {
-    std::string_view name;
-    bool isSwitch = false;
-    bool imagesOnly = false;
-};
-
-constexpr PageOption kPageOptions[] = {
-    {"--side"},           {"--sheet"},
-    {"--padding"},        {"--sheets"},
-    {"--edge"},           {"--extrude"},
-    {"--rotate", true},   {"--size"},
-    {"--pot", true},      {"--max-size"},
-    {"--trim", true, true}, {"--alias", true, true},
-    {"--names", false, true}, {"--strip-extension", true, true},
-    {"--format", false, true}, {"--premultiply", true, true},
-};
-
-}  // namespace
-
 std::string WithoutDashes(const std::string& message) {
     std::string told;
     for (std::size_t i = 0; i < message.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GenerationSequence.h"
@@ -60,6 +61,26 @@ extern std::string problem;
 extern std::uint32_t problemTotal;
 
 const LayoutView& Sheet();
+
+// The tool's list options that the page takes, by the names an address
+// gives them (the tool's without their dashes), in the order it writes
+// them; whether each is a switch, and whether it goes with images alone.
+struct PageOption {
+    std::string_view name;
+    bool isSwitch = false;
+    bool imagesOnly = false;
+};
+
+inline constexpr PageOption kPageOptions[] = {
+    {"--side"},           {"--sheet"},
+    {"--padding"},        {"--sheets"},
+    {"--edge"},           {"--extrude"},
+    {"--rotate", true},   {"--size"},
+    {"--pot", true},      {"--max-size"},
+    {"--trim", true, true}, {"--alias", true, true},
+    {"--names", false, true}, {"--strip-extension", true, true},
+    {"--format", false, true}, {"--premultiply", true, true},
+};
 
 // The job that the list options in `given` ask for, read and checked by the
 // tool's own code: each option by the address's name for it (the tool's

@@ -133,6 +133,23 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneShowProblem(std::uint32_t show, std::u
     return static_cast<std::uint32_t>(text.size());
 }
 
+// The list options the page takes (kPageOptions), one a line: the
+// address's name, a tab and "switch" or "value", in the text buffer; its
+// length, or kItemsOutOfMemory.
+EMSCRIPTEN_KEEPALIVE std::uint32_t MorvanePageOptions() {
+    try {
+        std::string lines;
+        for (const PageOption& option : kPageOptions) {
+            lines += std::string(option.name.substr(2)) + '\t' +
+                     (option.isSwitch ? "switch" : "value") + '\n';
+        }
+        text = std::move(lines);
+    } catch (const std::bad_alloc&) {
+        return kItemsOutOfMemory;
+    }
+    return static_cast<std::uint32_t>(text.size());
+}
+
 EMSCRIPTEN_KEEPALIVE std::uint32_t MorvaneSizeWidth() {
     return sizeRead.width;
 }

@@ -50,9 +50,20 @@ function itemsFailed(morvane, length) {
   return length === outOfMemory(morvane) || length === morvane._MorvaneItemsNameNotWritable() >>> 0;
 }
 
+// The tool's list options the page takes, in the order an address writes
+// them: {name, isSwitch}.
+function pageOptions(morvane) {
+  const length = morvane._MorvanePageOptions() >>> 0;
+  return moduleText(morvane, morvane._MorvaneText(), length).split("\n")
+    .filter((line) => line !== "").map(function (line) {
+      const [name, kind] = line.split("\t");
+      return { name: name, isSwitch: kind === "switch" };
+    });
+}
+
 // The rules the page follows as the tool does, from the module: the limits,
-// the side by default, the shown counts, and the syntax of numbers and
-// sizes. `wholeNumber(text,
+// the side by default, the shown counts, the list options it takes
+// (`options`), and the syntax of numbers and sizes. `wholeNumber(text,
 // least, most)` gives the number or null; `size(text, most)` gives
 // {width, height} or null.
 export function rules(morvane) {
@@ -64,6 +75,7 @@ export function rules(morvane) {
     maxSheets: morvane._MorvaneMaxSheets(),
     shownProblems: morvane._MorvaneShownProblems(),
     allSteps: morvane._MorvaneAllSteps() >>> 0,
+    options: pageOptions(morvane),
     wholeNumber(text, least, most) {
       if (!putText(morvane, text)) {
         return null;

@@ -164,20 +164,21 @@ export function requestedView(given, problems) {
   return asked;
 }
 
-// The tool's further list options, by the address's names for them: the
-// switches, then those with a value, in the order an address writes them.
-// Their values are the module's to read.
-export const kSwitchOptions = ["rotate", "pot", "trim", "alias", "strip-extension",
-                               "premultiply"];
-export const kValueOptions = ["edge", "extrude", "size", "max-size", "names", "format"];
+// The list options that the page reads itself, forgiving a bad value; the
+// module's rules name the others, which are its to read.
+const kPackingOptions = ["side", "sheet", "padding", "sheets"];
+
+function furtherOptions() {
+  return rules.options.filter((option) => !kPackingOptions.includes(option.name));
+}
 
 // How a list is to be packed, as the layout tool's --side S|auto, --sheet
 // WxH, --padding P and --sheets N|all say: `side`, `sheet`, `padding` and
-// `sheets`; and its further options (`options`, a Map of the kValueOptions
-// given and of the kSwitchOptions on, as "1"). Every value of the first four
-// not to honour adds a problem, and the job goes on without it; what the
-// tool refuses (a further option's value, or options that do not go
-// together) adds a problem, as the tool says it, and marks the job
+// `sheets`; and its further options (`options`, a Map of the values given
+// and of the switches on, as "1", that the module names). Every value of
+// the first four not to honour adds a problem, and the job goes on without
+// it; what the tool refuses (a further option's value, or options that do
+// not go together) adds a problem, as the tool says it, and marks the job
 // `refused`: nothing is packed, as the tool packs nothing. `images`: the
 // job packs images, whose options only they take. `given`, the options as
 // the module takes them.
@@ -229,14 +230,10 @@ export function requestedJob(given, problems, images = false) {
       }
     }
   }
-  for (const name of kSwitchOptions) {
-    if (switchParameter(given, name, "packing without.", problems)) {
-      job.options.set(name, "1");
-    }
-  }
-  for (const name of kValueOptions) {
-    if (given.has(name)) {
-      job.options.set(name, given.get(name));
+  for (const { name, isSwitch } of furtherOptions()) {
+    if (isSwitch ? switchParameter(given, name, "packing without.", problems)
+                 : given.has(name)) {
+      job.options.set(name, isSwitch ? "1" : given.get(name));
     }
   }
   for (const [name, value] of job.options) {
@@ -267,7 +264,7 @@ export function jobParameters(job) {
   if (job.sheets !== 1) {
     values.set("sheets", job.sheets === 0 ? "all" : String(job.sheets));
   }
-  for (const name of [...kSwitchOptions, ...kValueOptions]) {
+  for (const { name } of furtherOptions()) {
     if (job.options.has(name)) {
       values.set(name, job.options.get(name));
     }

@@ -221,9 +221,10 @@ test("a list's job as the tool's options give it, and its problems", () => {
 
 test("a job is written back as the address it came from", () => {
   for (const part of ["side=512", "side=99&padding=2&sheets=all", "side=auto",
-                      "sheet=64x40&sheets=3", "side=64&rotate=1&edge=2&extrude=1",
-                      "sheets=all&pot=1&size=auto&max-size=64x32",
-                      "side=64&trim=1&alias=1&strip-extension=1&names=base&format=starling"]) {
+                      "sheet=64x40&sheets=3", "side=64&edge=2&extrude=1&rotate=1",
+                      "sheets=all&size=auto&pot=1&max-size=64x32",
+                      "side=64&trim=1&alias=1&names=base&strip-extension=1&format=starling"
+                      + "&premultiply=1"]) {
     const problems = [];
     const job = views.requestedJob(views.parsedPart(part), problems);
     assert.equal(views.addressPart(views.jobParameters(job)), part);
