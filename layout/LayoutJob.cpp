@@ -324,7 +324,9 @@ LayoutJob MakeLayoutJob(const GivenOptions& given) {
         !given.Has("--version")) {
         throw BadInput{"--images-from does not go with --images: it gives the paths"};
     }
-    return JobOf(given);
+    LayoutJob job = JobOf(given);
+    job.given = given;
+    return job;
 }
 
 }  // namespace morvane

@@ -43,6 +43,9 @@ public:
             throw BadInput{std::string(name) + " is given more than once"};
         }
     }
+    // Another option's value, or none, for a job that changes one.
+    void Set(std::string_view name, std::string value) { values_[name] = std::move(value); }
+    void Remove(std::string_view name) { values_.erase(name); }
 
 private:
     std::map<std::string_view, std::string> values_;
@@ -103,6 +106,8 @@ struct LayoutJob {
     std::optional<std::string> data;
     AtlasFormat format = AtlasFormat::Hash;
     bool borders = false;
+    // The options it was made of: what a hint changes to place its misfits.
+    GivenOptions given;
 
     // One packing shown: a picture, JSON or an unfolding.
     bool OneView() const { return png || svg || json || unfold; }

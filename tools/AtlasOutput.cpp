@@ -10,6 +10,7 @@
 #include "FileIdentity.h"
 #include "JsonWriter.h"
 #include "LayoutExit.h"
+#include "MisfitHints.h"
 #include "OutputFile.h"
 #include "OutputSet.h"
 #include "PictureOutput.h"
@@ -78,11 +79,18 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         }
         err << "morvane-layout: " << names.size() << " of " << images.size()
             << " images do not fit into " << last.shape.width << " x " << last.shape.height
-            << "; nothing written (a larger --side, --side auto or --sheets places more):";
+            << "; nothing written (" << WaysClause(WaysToPlaceAll(*layout.list, options))
+            << "):";
+        const std::string grown = NeedWords(options);
         for (std::size_t i = 0; i < names.size() && i < kShownBadLines; ++i) {
             const auto [image, j] = names[i];
             err << "\n  " << ShownText{images[image].name} << " (" << last.sizes[j].width << "x"
-                << last.sizes[j].height << ")";
+                << last.sizes[j].height;
+            if (!grown.empty()) {
+                const SheetNeed need = NeedAlone(last.sizes[j], options);
+                err << ", needs " << need.width << " x " << need.height << " with " << grown;
+            }
+            err << ")";
         }
         err << (names.size() > kShownBadLines ? "\n  ..." : "") << '\n';
         return kLayoutBadInput;

@@ -20,6 +20,7 @@
 #include "LayoutOptions.h"
 #include "LayoutText.h"
 #include "LayoutView.h"
+#include "MisfitHints.h"
 #include "OutputFile.h"
 #include "OutputSet.h"
 #include "PictureOutput.h"
@@ -180,7 +181,8 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
         read, shownName, job, [&progress](const std::string& what) { progress.Show(what); });
     progress.Clear();
     if (const std::string failed = SearchFailure(layout); !failed.empty()) {
-        err << "morvane-layout: " << failed << '\n';
+        err << "morvane-layout: " << failed << "; " << WaysClause(WaysToPlaceAll(read, options))
+            << '\n';
         return kLayoutBadInput;
     }
     // --max-size bounds the square as a picture's limit does, each within
@@ -196,7 +198,7 @@ int ShowList(const LayoutJob& options, std::ostream& out, std::ostream& err,
         } else {
             err << " a picture takes" << limit.why;
         }
-        err << '\n';
+        err << "; " << WaysClause(WaysToPlaceAll(read, options)) << '\n';
         return kLayoutBadInput;
     }
     CheckShownSheet(options.show, layout.sheets.size());

@@ -789,6 +789,10 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
     // Identical: with --alias, one rectangle of two images.
     Source("twins/a.png", TestImageFormat::Png, 90, 90, 11);
     Source("twins/b.png", TestImageFormat::Png, 90, 90, 11);
+    // Three that fit a sheet alone, and on two sheets leave one out.
+    for (const char* name : {"mid/a.png", "mid/b.png", "mid/c.png"}) {
+        Source(name, TestImageFormat::Png, 40, 40, 12);
+    }
     struct Case {
         const char* name;
         std::vector<std::string> paths;
@@ -808,12 +812,25 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
          "cannot read '" + PathOf("nowhere") + "': No such file or directory"},
         {"no image at all", {PathOf("empty")}, "--images found no image"},
         {"a misfit", {PathOf("good"), PathOf("big")},
-         "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, --side "
-         "auto or --sheets places more):\n  huge.png (90x90)"},
+         "1 of 2 images do not fit into 64 x 64; nothing written (--side auto places "
+         "them):\n  huge.png (90x90)"},
         {"a misfit and its copy, two images", {PathOf("good"), PathOf("twins")},
-         "2 of 3 images do not fit into 64 x 64; nothing written (a larger --side, --side "
-         "auto or --sheets places more):\n  a.png (90x90)\n  b.png (90x90)\n",
+         "2 of 3 images do not fit into 64 x 64; nothing written (--side auto places "
+         "them):\n  a.png (90x90)\n  b.png (90x90)\n",
          {"--alias"}},
+        {"what a misfit needs with its extrusion and edge, and what places it",
+         {PathOf("good"), PathOf("big")},
+         "1 of 2 images do not fit into 64 x 64; nothing written (--side auto places them):\n"
+         "  huge.png (90x90, needs 96 x 96 with extrude 2 and padding 1 at the edge)\n",
+         {"--padding", "1", "--extrude", "2"}},
+        {"with --sheets all, only what makes the sheets larger", {PathOf("good"), PathOf("big")},
+         "1 of 2 images do not fit into 64 x 64; nothing written (--side 90 or --side auto "
+         "places them):\n  huge.png (90x90)\n",
+         {"--sheets", "all"}},
+        {"more sheets, where each fits alone", {PathOf("good"), PathOf("mid")},
+         "1 of 4 images do not fit into 64 x 64; nothing written (--side auto or --sheets all "
+         "places them):\n  ",
+         {"--sheets", "2"}},
     };
 #ifndef _WIN32
     // Names that only JSON's U+FFFD for bytes that are not UTF-8, or XML's
@@ -834,8 +851,8 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
                          "a\\x02.png'"});
     Source("wide/huge\x1b.png", TestImageFormat::Png, 90, 90, 9);
     cases.push_back({"a misfit whose name holds a control character", {PathOf("good"), PathOf("wide")},
-                     "1 of 2 images do not fit into 64 x 64; nothing written (a larger --side, "
-                     "--side auto or --sheets places more):\n  huge\\x1B.png (90x90)"});
+                     "1 of 2 images do not fit into 64 x 64; nothing written (--side auto "
+                     "places them):\n  huge\\x1B.png (90x90)"});
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -938,7 +955,8 @@ TEST_F(LayoutImages, TheSmallestSideOfAPictureIsWithinItsLimit) {
         RunLayout({"--input", "-", "--side", "auto", "--png", PathOf("larger.png")}, "16385x1\n");
     EXPECT_EQ(larger.exitCode, 2);
     EXPECT_EQ(larger.err, "morvane-layout: the smallest side, 16385, is more than the 16384 a "
-                          "picture takes with --png (--svg draws any side)\n");
+                          "picture takes with --png (--svg draws any side); no change of one "
+                          "option places them\n");
     EXPECT_FALSE(fs::exists(PathOf("larger.png")));
 }
 

@@ -226,7 +226,9 @@ TEST(LayoutJobTest, TheSmallestSheetOfAnyShapeIsTheLibrarysOwn) {
     const Result none = RunLayout({"--input", "-", "--size", "auto", "--max-size", "300x300"}, list);
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, "morvane-layout: no sheet up to 300 x 300 places the whole list\n");
+    // Only a taller sheet takes the strip, and only two such take the tiles.
+    EXPECT_EQ(none.err, "morvane-layout: no sheet up to 300 x 300 places the whole list; "
+                        "--max-size 300x1024 --sheets all places them\n");
     // Sheets at the largest size, the last at its own.
     const Result sheets = RunLayout({"--input", "-", "--size", "auto", "--max-size", "250x1024",
                                      "--sheets", "all"},
@@ -333,7 +335,7 @@ TEST(LayoutJobTest, TheSmallestSquareGoesWithSheetsAMaximumAndAnEdge) {
     EXPECT_EQ(beyond.err.substr(0, beyond.err.find('\n')),
               "morvane-layout: the smallest side, " + side(alone.side) + ", is more than the " +
                   side(alone.side - 1) + " that --max-size " + side(alone.side - 1) +
-                  "x999 allows");
+                  "x999 allows; --sheets all places them");
 }
 
 TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {
@@ -363,8 +365,9 @@ TEST(LayoutJobTest, TheSmallestSideIsFoundAndToldWithItsBound) {
                                   "2147483647x2147483647x2\n");
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_EQ(none.out, "");
+    // Each takes a square of its own.
     EXPECT_EQ(none.err, "morvane-layout: no square up to 2147483647 places the whole list (its "
-                        "lower bound is 3037000499)\n");
+                        "lower bound is 3037000499); --sheets all places them\n");
 }
 
 TEST(LayoutJobTest, ASheetsCsvHoldsEveryRectangleOnceWithItsSheetLineAndName) {
