@@ -59,9 +59,8 @@ async function packImages(images) {
   }
   if (unread.length > 0) {
     page.morvane._MorvaneClearImages();
-    listRefused("These files were not read:",
-                views.listProblemsText(unread, unread.length)
-                  .map((line) => line.replace(/^line 0: /, "")));
+    // Each a problem of no line: its file's name and why.
+    listRefused("These files were not read:", views.listProblemsText(unread, unread.length));
     return;
   }
   const refused = calls.packImages(page.morvane, job);
