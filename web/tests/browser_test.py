@@ -742,6 +742,37 @@ class ImageTest(PageCase):
                          shown["formMessage"])
         self.assertEqual(shown["state"], "paused")
 
+    def test_a_dropped_folder_names_its_images_by_their_paths_inside_it(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        sources = small_system_pngs(3)
+        places = ["loose.png", os.path.join("top", "sub", "a.png"), os.path.join("top", "b.png")]
+        for source, place in zip(sources, places):
+            os.makedirs(os.path.dirname(os.path.join(folder, place)), exist_ok=True)
+            shutil.copyfile(source, os.path.join(folder, place))
+        # The file alone, then the folder's images in the byte order of
+        # their paths inside it, named as the tool names them.
+        for names in ("relative", "full"):
+            with self.subTest(names=names):
+                listed = json.loads(subprocess.run(
+                    [ARGS.layout_tool, "--images", "loose.png", "top", "--names", names,
+                     "--json"], check=True, cwd=folder, stdout=subprocess.PIPE,
+                    timeout=60).stdout)["rects"]
+                expected = "".join("%dx%d %s\n" % (rect["width"], rect["height"], rect["name"])
+                                   for rect in sorted(listed, key=lambda rect: rect["line"]))
+                self.assertIn("sub/a.png\n", expected)
+                load("", pixels=False)
+                BROWSER.run("document.getElementById('list-names').value = arguments[0];", names)
+                for kind in ("dragEnter", "dragOver", "drop"):
+                    BROWSER.cdp("Input.dispatchDragEvent", {
+                        "type": kind, "x": 100, "y": 100,
+                        "data": {"items": [], "dragOperationsMask": 1,
+                                 "files": [os.path.join(folder, "loose.png"),
+                                           os.path.join(folder, "top")]}})
+                wait_for(lambda page: page["state"] == "fixed", "the images were not packed",
+                         seconds=60)
+                self.assertEqual(BROWSER.run("return document.getElementById('list-text').value;"),
+                                 expected)
+
     def test_each_file_not_read_is_named_once_with_why(self):
         folder = tempfile.mkdtemp(dir=WORK)
         notes = os.path.join(folder, "notes.txt")
