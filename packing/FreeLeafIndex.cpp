@@ -435,6 +435,15 @@ PackNode* FreeLeafIndex::Find(const PackRect& rect, [[maybe_unused]] PackNode* f
     // In order: the left subtree, the leaf itself, the right subtree.
     for (;;) {
         const Entry& entry = node->freeEntry;
+        // The right child's summary is read next when the left subtree
+        // fails: fetched now, its miss overlaps the left one's. Not where
+        // 16 classes serve, as for a generation, whose tree stays in the
+        // caches and would pay the instructions for nothing.
+        if constexpr (kMode != Mode::kRanks) {
+            if (entry.right != nullptr) {
+                __builtin_prefetch(&entry.right->freeEntry.summary);
+            }
+        }
         if (kFrom && skipLeft) {
             skipLeft = false;
         } else if (mayHold(entry.left)) {

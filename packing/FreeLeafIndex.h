@@ -21,15 +21,24 @@ class PackNode;
 // Cost of an insert with F free leaves: O(log F) expected where the
 // summaries are exact for the list (SummariesExact): few distinct sizes, as
 // today's generations have, or, in a list of at least kLongList, up to 255
-// sizes across and 255 along. Elsewhere the search may back out of near
-// misses, O(F) at worst. A rectangle no smaller than the last that found no
-// place costs O(1); in a long list that the summaries leave inexact, one no
-// smaller than the last placed searches only from where that one went, so
-// copies in a row pass each near miss once. Memory: the nodes' own, and, for a long list that the
-// nodes' summaries leave inexact, a summary beside them of 16 to 256 bytes a
-// free leaf (at most one more than the rectangles placed), taken when the
-// list is set, whose updates combine up to 16 times a node's 16 bytes a
-// treap level. bench/README.md has the figures.
+// sizes across and 255 along. Elsewhere a summary may hold a leaf of the
+// rectangle's class and rank that is still too small for it: the search
+// goes in and backs out, up to O(log F) for each such near miss before the
+// leaf it finds, so O(F) at worst. What repeats is bounded: a rectangle no
+// smaller than the last that found no place costs O(1), and in a long list
+// that the summaries leave inexact one no smaller than the last placed
+// searches from where that one went, so k copies in a row pass the near
+// misses before them once, O(F + k log F) in all rather than O(k F). An
+// update (a leaf split or filled) summarises O(log F) treap ancestors,
+// stopping at the first whose summary is unchanged: 16 bytes each, or, for
+// the summary beside the nodes, up to 16 times 16.
+// Memory: the nodes' own (104 bytes a node on a 64-bit system, 80 on a
+// 32-bit one, index entry included); about 21 KB of scales and tables in
+// the index itself; and, for a long list that the nodes' summaries leave
+// inexact, a summary beside them of 16 to 256 bytes a free leaf (at most one
+// more than the rectangles placed, so up to 256 bytes a rectangle) and a
+// 4-byte slot number a free leaf given back, taken when the list is set and
+// doubled if a caller inserts more than it. bench/README.md has the figures.
 // Free space too small for the smallest rectangle promised is left out.
 class FreeLeafIndex {
 public:
