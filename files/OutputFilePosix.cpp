@@ -279,14 +279,38 @@ bool RenameOver(const std::string& from, const std::wstring&, const std::string&
 
 std::vector<int> LockFolders(const std::vector<std::string>& folders) {
     // Where a folder cannot be opened or locked, the renames go on without.
-    std::vector<int> locks;
+    // One folder named two ways ("img", "out/../img") is locked once, as a
+    // second lock of its own would wait for the first for ever; and folders
+    // are locked in the order of their identity, not of their names, so
+    // that two runs that name them otherwise cannot wait for each other.
+    struct Opened {
+        dev_t device;
+        ino_t inode;
+        int lock;
+    };
+    std::vector<Opened> opened;
     for (const std::string& folder : folders) {
         const int lock =
             open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lock >= 0) {
-            locks.push_back(lock);
-            flock(lock, LOCK_EX);
+        struct stat status;
+        if (lock >= 0 && fstat(lock, &status) == 0) {
+            opened.push_back({status.st_dev, status.st_ino, lock});
+        } else if (lock >= 0) {
+            close(lock);
         }
+    }
+    std::sort(opened.begin(), opened.end(), [](const Opened& a, const Opened& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    });
+    std::vector<int> locks;
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        if (i > 0 && opened[i].device == opened[i - 1].device &&
+            opened[i].inode == opened[i - 1].inode) {
+            close(opened[i].lock);
+            continue;
+        }
+        locks.push_back(opened[i].lock);
+        flock(opened[i].lock, LOCK_EX);
     }
     return locks;
 }

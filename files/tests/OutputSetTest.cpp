@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,37 @@ TEST_F(OutputSetTest, DiscardedTemporaryFilesLeaveTheOldOnes) {
 }
 
 #ifndef _WIN32
+// One folder named two ways is one folder to lock: a set whose files lie
+// in it by both names is put in place, not left waiting for itself. In a
+// child, which a wait for ever would leave behind, killed.
+TEST_F(OutputSetTest, AFolderNamedTwoWaysIsLockedOnce) {
+    fs::create_directories(PathOf("sub"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OutputSet set;
+        const bool held = Commit("a.png", "new a") && Commit("sub/../b.png", "new b") &&
+                          Commit("./sub/./../c.png", "new c") && set.Commit();
+        std::_Exit(held ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int tenths = 0; tenths < 200 && ended == 0; ++tenths) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) {
+            usleep(100000);
+        }
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the set's commit still waits after 20 seconds";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read("b.png"), "new b");
+    EXPECT_EQ(Read("c.png"), "new c");
+}
+
 // Under a small descriptor limit, the files beyond the room for unnamed
 // ones wait closed under temporary names: the set is still whole or not at
 // all. In a child, whose limit is its own.
