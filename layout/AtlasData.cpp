@@ -47,27 +47,30 @@ bool OneFileASheet(AtlasFormat format) {
 }
 
 std::vector<std::string> AtlasDataTexts(AtlasFormat format,
-                                        const std::vector<AtlasDataSheet>& sheets,
-                                        const std::string& version) {
+                                        const std::vector<AtlasDataSheet>& given,
+                                        const std::string& version, const std::string& base) {
+    // Each sheet as its data file names its image.
+    std::vector<AtlasSheet> sheets;
+    sheets.reserve(given.size());
+    for (const AtlasDataSheet& one : given) {
+        sheets.push_back(one.sheet);
+        sheets.back().image = AtlasPathFrom(one.data, one.sheet.image, base);
+    }
     std::vector<std::string> texts;
     if (format == AtlasFormat::MultiAtlas) {
-        std::vector<AtlasSheet> all;
-        all.reserve(sheets.size());
-        for (const AtlasDataSheet& sheet : sheets) {
-            all.push_back(sheet.sheet);
-        }
-        texts.push_back(JsonText([&](JsonWriter& json) { AddMultiAtlasJson(json, all, version); }));
+        texts.push_back(
+            JsonText([&](JsonWriter& json) { AddMultiAtlasJson(json, sheets, version); }));
         return texts;
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const AtlasSheet& sheet = sheets[i].sheet;
+        const AtlasSheet& sheet = sheets[i];
         switch (format) {
         case AtlasFormat::Hash:
         case AtlasFormat::MultiPack: {
             std::vector<std::string> related;
             for (std::size_t j = 0; j < sheets.size(); ++j) {
                 if (j != i) {
-                    related.push_back(AtlasFileName(sheets[j].data));
+                    related.push_back(AtlasFileName(given[j].data));
                 }
             }
             const bool multi = format == AtlasFormat::MultiPack;

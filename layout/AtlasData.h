@@ -39,10 +39,13 @@ struct AtlasDataSheet {
 };
 
 // The text of each data file of `sheets` in `format`: one a sheet, in
-// order, where the format is one a sheet, else one. Each ends with a line
-// break. May throw std::bad_alloc.
+// order, where the format is one a sheet, else one. Each names its sheet's
+// image by its path from the data file's folder (AtlasPathFrom, from
+// `base`, the current folder, where it must), as loaders resolve it. Each
+// ends with a line break. May throw std::bad_alloc.
 std::vector<std::string> AtlasDataTexts(AtlasFormat format,
                                         const std::vector<AtlasDataSheet>& sheets,
-                                        const std::string& version);
+                                        const std::string& version,
+                                        const std::string& base = {});
 
 }  // namespace morvane

@@ -33,9 +33,9 @@ struct AtlasFrame {
     std::uint32_t SourceHeight() const { return kept.width == 0 ? rect.height : sourceHeight; }
 };
 
-// One sheet of an atlas: its frames in the order written, the path of its
-// image (whose file name alone is written, as the engine finds the image
-// beside its data) and its size.
+// One sheet of an atlas: its frames in the order written, its image (as
+// a path to it, or, for the writers below, as the description names it)
+// and its size.
 struct AtlasSheet {
     std::vector<AtlasFrame> frames;
     std::string image;
@@ -47,6 +47,21 @@ struct AtlasSheet {
 // where a POSIX name may hold them.
 std::string AtlasFileName(const std::string& path);
 
+// The path of `target` from the folder that holds the file `from`, as a
+// loader resolves a relative address against its data file: '/' between
+// the parts, taken from the bytes as they are written (no link is
+// followed): "." parts and empty ones left out, a part followed by ".."
+// folded away, the folders both begin with left out, then ".." for each
+// of `from`'s folders left and the rest of `target` ("out/a.json" and
+// "img/a.png" give "../img/a.png"). Where one path is absolute and the
+// other is not, or `from`'s folders left climb out of it ("../out/a.json"
+// and "a.png"), both are first taken from `base`, an absolute folder; with
+// no `base` for that, or paths of two roots (on Windows, drives), `target`
+// itself with '/' between its parts. On Windows '\' parts too, and a path
+// may start with a drive ("C:") or a share ("\\server\share").
+std::string AtlasPathFrom(const std::string& from, const std::string& target,
+                          const std::string& base);
+
 // Writes into `json`, as its next value, the JSON-hash description of an
 // atlas that game frameworks load: `frames` keyed by name in the order
 // given, each with `frame` {x, y, w, h} (the upright size, also of a
@@ -54,8 +69,8 @@ std::string AtlasFileName(const std::string& path);
 // `spriteSourceSize` {x, y, w, h} (where the frame lies in its source) and
 // `sourceSize` {w, h}: false, {0, 0, w, h} and {w, h} for a whole image;
 // `meta` with
-// `app`, `version`, `image` (`image`, the atlas file's own name without its
-// folder), `format` "RGBA8888", `size` {w, h} and `scale` "1", and, when
+// `app`, `version`, `image` (`image` as given: the name the engine loads
+// the sheet by), `format` "RGBA8888", `size` {w, h} and `scale` "1", and, when
 // `relatedPacks` is given, `related_multi_packs` holding its names. Names
 // must differ. May throw std::bad_alloc.
 void AddAtlasJson(JsonWriter& json, const std::vector<AtlasFrame>& frames, const std::string& image,

@@ -6,7 +6,7 @@ namespace morvane {
 
 std::string AtlasXml(const AtlasSheet& sheet) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TextureAtlas imagePath=\"" +
-                      XmlAttribute(AtlasFileName(sheet.image)) + "\">\n";
+                      XmlAttribute(sheet.image) + "\">\n";
     for (const AtlasFrame& frame : sheet.frames) {
         const PackRect& r = frame.rect;
         xml += "  <SubTexture name=\"" + XmlAttribute(frame.name) + "\" x=\"" +

@@ -7,7 +7,7 @@
 namespace morvane {
 
 // The XML `TextureAtlas` of one sheet that Starling- and Sparrow-style
-// loaders read: `imagePath` the image's file name, then one `SubTexture`
+// loaders read: `imagePath` the sheet's image as given, then one `SubTexture`
 // a frame in the order given, with `name`, `x`, `y`, `width` and `height`.
 // Frames must be upright: no loader tested draws a turned XML frame, so
 // --rotate does not go with this format.

@@ -1,8 +1,10 @@
 #include "AtlasOutput.h"
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "AtlasData.h"
 #include "AtlasImages.h"
@@ -16,8 +18,31 @@
 #include "PictureOutput.h"
 #include "ShownText.h"
 #include "ToolReport.h"
+#ifdef _WIN32
+#include "WideText.h"
+#endif
 
 namespace morvane {
+
+namespace {
+
+// The current folder in UTF-8, which the data's paths to their images
+// start from where they must; empty when it cannot be told.
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+        return {};
+    }
+#ifdef _WIN32
+    std::string utf8;
+    return Utf8FromWide(folder.wstring(), utf8) ? utf8 : std::string();
+#else
+    return folder.string();
+#endif
+}
+
+}  // namespace
 
 bool ReadImageList(const LayoutJob& options, std::vector<ImageFile>& images, RectList& list,
                    std::ostream& err) {
@@ -107,8 +132,9 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
         }
         for (const AtlasDataSheet& data : described) {
             const AtlasSheet& sheet = data.sheet;
-            AddAtlasJson(descriptions, sheet.frames, sheet.image, sheet.width, sheet.height,
-                         MORVANE_VERSION);
+            // Stdout has no folder: the image is named as found beside it.
+            AddAtlasJson(descriptions, sheet.frames, AtlasFileName(sheet.image), sheet.width,
+                         sheet.height, MORVANE_VERSION);
         }
         if (several) {
             descriptions.Close();
@@ -117,7 +143,7 @@ int WriteImageAtlas(const LayoutJob& options, const std::vector<ImageFile>& imag
     }
     std::vector<std::string> dataTexts;
     if (options.data) {
-        dataTexts = AtlasDataTexts(options.format, described, MORVANE_VERSION);
+        dataTexts = AtlasDataTexts(options.format, described, MORVANE_VERSION, CurrentFolder());
     }
     OutputSet set;
     for (const LayoutView& sheet : layout.sheets) {

@@ -53,6 +53,8 @@ TEST(AtlasDataTest, EachFormatGivesItsFilesInSheetOrder) {
             std::vector<AtlasSheet> all;
             for (const AtlasDataSheet& s : kSheets) {
                 all.push_back(s.sheet);
+                // Beside its data, an image is named by its file name.
+                all.back().image = AtlasFileName(s.sheet.image);
             }
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0],
@@ -61,7 +63,8 @@ TEST(AtlasDataTest, EachFormatGivesItsFilesInSheetOrder) {
         }
         ASSERT_EQ(texts.size(), kSheets.size());
         for (std::size_t i = 0; i < kSheets.size(); ++i) {
-            const AtlasSheet& s = kSheets[i].sheet;
+            AtlasSheet s = kSheets[i].sheet;
+            s.image = AtlasFileName(s.image);
             std::string expected;
             switch (format) {
             case AtlasFormat::Hash:
@@ -95,6 +98,39 @@ TEST(AtlasDataTest, EachFormatGivesItsFilesInSheetOrder) {
     }
 }
 
+// Each format names a sheet's image by its path from its data file's
+// folder, which loaders resolve it against.
+TEST(AtlasDataTest, EachFormatNamesItsImagesFromTheDataFilesFolder) {
+    const std::vector<AtlasDataSheet> sheets = {
+        {{{kFrames[0]}, "img/atlas.png", 8, 4}, "out/atlas.json"},
+        {{{kFrames[1]}, "img/atlas-2.png", 8, 4}, "out/atlas-2.json"},
+    };
+    const std::vector<std::string> expected = {"../img/atlas.png", "../img/atlas-2.png"};
+    for (const AtlasFormat format : kAtlasFormats) {
+        SCOPED_TRACE(std::string(AtlasFormatName(format)));
+        const std::vector<std::string> texts = AtlasDataTexts(format, sheets, "1", "/work");
+        std::vector<std::string> named;
+        for (const std::string& text : texts) {
+            if (format == AtlasFormat::Starling) {
+                const std::size_t start = text.find("imagePath=\"") + 11;
+                named.push_back(text.substr(start, text.find('"', start) - start));
+            } else if (format == AtlasFormat::MultiAtlas) {
+                const nlohmann::json all = nlohmann::json::parse(text);
+                for (const auto& texture : all.at("textures")) {
+                    named.push_back(texture.at("image"));
+                }
+            } else {
+                named.push_back(nlohmann::json::parse(text).at("meta").at("image"));
+            }
+        }
+        EXPECT_EQ(named, expected);
+    }
+    // The folder it climbs out of is named from the current one.
+    const std::vector<std::string> climbing = AtlasDataTexts(
+        AtlasFormat::Hash, {{{{}, "atlas.png", 1, 1}, "../out/atlas.json"}}, "1", "/home/me");
+    EXPECT_EQ(nlohmann::json::parse(climbing.at(0)).at("meta").at("image"), "../me/atlas.png");
+}
+
 TEST(AtlasDataTest, MultiPackNamesTheOtherFilesBesideIt) {
     const std::vector<std::string> texts = AtlasDataTexts(AtlasFormat::MultiPack, kSheets, "1");
     ASSERT_EQ(texts.size(), 3u);
@@ -111,7 +147,9 @@ TEST(AtlasDataTest, MultiPackNamesTheOtherFilesBesideIt) {
 }
 
 TEST(AtlasDataTest, StarlingSheetIsTheTextureAtlasOfItsFrames) {
-    EXPECT_EQ(AtlasXml(kSheets[0].sheet),
+    AtlasSheet sheet = kSheets[0].sheet;
+    sheet.image = "atlas.png";
+    EXPECT_EQ(AtlasXml(sheet),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<TextureAtlas imagePath=\"atlas.png\">\n"
               "  <SubTexture name=\"a.png\" x=\"0\" y=\"0\" width=\"4\" height=\"3\"/>\n"
@@ -152,7 +190,8 @@ TEST(AtlasDataTest, StarlingNamesAreAttributesWhateverTheyHold) {
     };
     for (const auto& c : cases) {
         const std::string xml = AtlasXml({{{c.name, {1, 2, 3, 4}}}, "dir/" + c.name, 9, 9});
-        EXPECT_NE(xml.find("<TextureAtlas imagePath=\"" + c.attribute + "\">"), std::string::npos)
+        EXPECT_NE(xml.find("<TextureAtlas imagePath=\"dir/" + c.attribute + "\">"),
+                  std::string::npos)
             << xml;
         EXPECT_NE(xml.find("<SubTexture name=\"" + c.attribute +
                            "\" x=\"3\" y=\"4\" width=\"1\" height=\"2\"/>"),

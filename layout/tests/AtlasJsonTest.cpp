@@ -72,8 +72,9 @@ const std::vector<AtlasFrame> kFrames = {
 
 TEST(AtlasJsonTest, OneSheetIsNlohmannsTextByteForByte) {
     JsonWriter json(2);
-    AddAtlasJson(json, kFrames, "out/atlas \xFF.png", 160, 96, "9.8.7");
-    EXPECT_EQ(json.Text(), Dumped(ContainerAtlasJson(kFrames, "atlas \xFF.png", 160, 96)));
+    // The image is named as given: the data's path to it.
+    AddAtlasJson(json, kFrames, "../out/atlas \xFF.png", 160, 96, "9.8.7");
+    EXPECT_EQ(json.Text(), Dumped(ContainerAtlasJson(kFrames, "../out/atlas \xFF.png", 160, 96)));
 }
 
 TEST(AtlasJsonTest, SeveralSheetsAreAnArrayOfThem) {
@@ -95,7 +96,7 @@ TEST(AtlasJsonTest, RelatedPacksFollowTheScaleEvenWhenNone) {
     const std::vector<std::string> related = {"sheet-2.json", "say \"\xFF\".json"};
     for (const std::vector<std::string>& names : {related, std::vector<std::string>{}}) {
         JsonWriter json(2);
-        AddAtlasJson(json, kFrames, "dir/sheet.png", 160, 96, "9.8.7", &names);
+        AddAtlasJson(json, kFrames, "sheet.png", 160, 96, "9.8.7", &names);
         Ordered expected = ContainerAtlasJson(kFrames, "sheet.png", 160, 96);
         expected["meta"]["related_multi_packs"] = names;
         EXPECT_EQ(json.Text(), Dumped(expected));
@@ -110,7 +111,7 @@ TEST(AtlasJsonTest, ArrayFormKeepsTheOrderAndNamesEachFrame) {
     AddAtlasJsonArray(json, {frames, "a\\b/sheet.png", 160, 96}, "9.8.7");
     Ordered expected;
     expected["frames"] = ContainerFrameArray(frames);
-    expected["meta"] = ContainerMeta("sheet.png", 160, 96);
+    expected["meta"] = ContainerMeta("a\\b/sheet.png", 160, 96);
     EXPECT_EQ(json.Text(), Dumped(expected));
 }
 
@@ -126,7 +127,7 @@ TEST(AtlasJsonTest, MultiAtlasHoldsEverySheetInOrder) {
         AddMultiAtlasJson(json, some, "9.8.7");
         Ordered textures = Ordered::array();
         for (const AtlasSheet& sheet : some) {
-            textures.push_back({{"image", AtlasFileName(sheet.image)},
+            textures.push_back({{"image", sheet.image},
                                 {"format", "RGBA8888"},
                                 {"size", {{"w", sheet.width}, {"h", sheet.height}}},
                                 {"scale", "1"},
@@ -179,6 +180,47 @@ TEST(AtlasJsonTest, ARotatedFrameSaysSoWithItsUprightSizes) {
         named.update(expected[i]);
         EXPECT_EQ(inArray.at(i), named);
         EXPECT_EQ(inMulti.at(i), named);
+    }
+}
+
+TEST(AtlasJsonTest, AnImageIsNamedByItsPathFromTheDataFilesFolder) {
+    const struct {
+        std::string from, target, base, path;
+    } cases[] = {
+        {"a.json", "a.png", "", "a.png"},
+        {"out/a.json", "out/a.png", "", "a.png"},
+        {"out/a.json", "img/a.png", "", "../img/a.png"},
+        {"a.json", "img/deep/a.png", "", "img/deep/a.png"},
+        {"out/deep/a.json", "out/a.png", "", "../a.png"},
+        {"./out//a.json", "out/./x/../a.png", "", "a.png"},
+        {"../a.json", "../img/a.png", "", "img/a.png"},
+        {"a.json", "../a.png", "", "../a.png"},
+        {"x/../a.json", "a.png", "", "a.png"},
+        // Climbing out of the folder needs the folder's own name.
+        {"../out/a.json", "a.png", "/home/me", "../me/a.png"},
+        {"../out/a.json", "a.png", "", "a.png"},
+        {"a.json", "/srv/img/a.png", "/srv/data", "../img/a.png"},
+        {"/srv/data/a.json", "img/a.png", "/srv/data", "img/a.png"},
+        {"/srv/data/a.json", "/srv/img/a.png", "", "../img/a.png"},
+        {"/a.json", "/../img/a.png", "", "img/a.png"},
+        {"/srv/a.json", "img/a.png", "", "img/a.png"},
+        {"out/a.json", "out/b\xFF \\ c.png", "", "b\xFF \\ c.png"},
+#ifdef _WIN32
+        {"out\\a.json", "img\\a.png", "", "../img/a.png"},
+        {"C:\\data\\a.json", "C:/img/a.png", "", "../img/a.png"},
+        {"C:\\data\\a.json", "D:\\img\\a.png", "C:\\data", "D:/img/a.png"},
+        {"a.json", "C:\\work\\img\\a.png", "C:\\work", "img/a.png"},
+        {"\\\\server\\share\\data\\a.json", "\\\\server\\share\\img\\a.png", "", "../img/a.png"},
+        {"\\\\server\\share\\a.json", "\\\\other\\share\\a.png", "", "//other/share/a.png"},
+        {"\\data\\a.json", "img\\a.png", "C:\\work", "../work/img/a.png"},
+#else
+        {"out\\a.json", "img\\a.png", "", "img\\a.png"},
+        {"//srv/a.json", "//srv/img/a.png", "", "img/a.png"},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AtlasPathFrom(c.from, c.target, c.base), c.path)
+            << c.from << " to " << c.target << " from " << c.base;
     }
 }
 

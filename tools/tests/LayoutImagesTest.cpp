@@ -583,6 +583,61 @@ TEST_F(LayoutImages, ImagesFromAFileOrStandardInputAreTheImagesOfItsLines) {
         << missing.err;
 }
 
+// Each data file names its sheet's image by the path that, taken from the
+// data file's folder, is the sheet, in every format, whether the two are
+// given absolute or relative to the current folder.
+TEST_F(LayoutImages, DataNameEachSheetsImageFromTheirOwnFolder) {
+    Source("s/a.png", TestImageFormat::Png, 30, 30, 1);
+    Source("s/b.png", TestImageFormat::Png, 20, 20, 2);
+    fs::create_directories(PathOf("out/deep"));
+    fs::create_directories(PathOf("img"));
+    // The test's folder as the current folder reaches it.
+    const std::string here = fs::relative(folder_, fs::current_path()).generic_string();
+    ASSERT_FALSE(here.empty());
+    const struct {
+        std::string data, atlas;
+    } cases[] = {
+        {PathOf("out/a"), PathOf("img/a.png")},
+        {PathOf("out/deep/a"), PathOf("a.png")},
+        {here + "/out/a", PathOf("img/a.png")},
+        {PathOf("img/a"), here + "/img/../img/a.png"},
+        {PathOf("a"), PathOf("img/a.png")},
+    };
+    for (const auto& c : cases) {
+        for (const char* format : {"hash", "array", "multiatlas", "multipack", "starling"}) {
+            SCOPED_TRACE(c.data + " and " + c.atlas + " in " + format);
+            const std::string extension = std::string(format) == "starling" ? ".xml" : ".json";
+            const Result result = RunLayout({"--images", PathOf("s"), "--side", "32", "--sheets",
+                                             "all", "--atlas", c.atlas, "--data",
+                                             c.data + extension, "--format", format});
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            const fs::path folder = fs::path(c.data).parent_path();
+            for (std::size_t sheet = 1; sheet <= 2; ++sheet) {
+                const std::string number = sheet == 1 ? "" : "-" + std::to_string(sheet);
+                std::ifstream file(std::string(format) == "multiatlas"
+                                       ? c.data + extension
+                                       : c.data + number + extension);
+                const std::string text{std::istreambuf_iterator<char>(file), {}};
+                std::string image;
+                if (std::string(format) == "starling") {
+                    const std::size_t start = text.find("imagePath=\"") + 11;
+                    image = text.substr(start, text.find('"', start) - start);
+                } else if (std::string(format) == "multiatlas") {
+                    image = nlohmann::json::parse(text).at("textures").at(sheet - 1).at("image");
+                } else {
+                    image = nlohmann::json::parse(text).at("meta").at("image");
+                }
+                EXPECT_EQ(image.find('\\'), std::string::npos) << image;
+                const fs::path sheetFile =
+                    fs::path(c.atlas).replace_filename(fs::path(c.atlas).stem().string() +
+                                                       number + ".png");
+                EXPECT_TRUE(fs::equivalent(folder / image, sheetFile))
+                    << image << " from " << folder << " is not " << sheetFile;
+            }
+        }
+    }
+}
+
 TEST_F(LayoutImages, SheetsGiveOneAtlasEachAndPaddingKeepsFramesApart) {
     // 30 x 30 and 20 x 10 with 2 pixels of padding: two a 64 x 40 sheet.
     std::vector<std::string> sources;

@@ -390,6 +390,34 @@ class ExtrudedTest(EngineCase):
                         "images": sheets}, NAMES)
 
 
+class ApartTest(EngineCase):
+    """Data files in one folder and the sheets in another (--data out/...
+    --atlas img/...): each file names its sheet's image by its path from
+    the data's folder, which the loaders that read it follow: PixiJS's
+    meta.image, Phaser's multiatlas textures[].image from its path."""
+
+    def test_loaders_find_the_sheets_from_the_data(self):
+        for data_format in ("hash", "multipack", "multiatlas"):
+            name = "apart-" + data_format
+            folder = os.path.join(SITE, name)
+            os.makedirs(os.path.join(folder, "out"))
+            os.makedirs(os.path.join(folder, "img"))
+            run_tool("--images", os.path.join(SITE, "images"), "--side", "32", "--sheets", "all",
+                     "--atlas", os.path.join(folder, "img", "atlas.png"),
+                     "--data", os.path.join(folder, "out", "atlas.json"), "--format", data_format)
+            data = sorted(f for f in os.listdir(os.path.join(folder, "out")))
+            self.assertEqual(len(data), 1 if data_format == "multiatlas" else 3)
+            first = url(name + "/out/atlas.json")
+            if data_format == "multiatlas":
+                self.check({"engine": "phaser", "loader": "multiatlas", "data": [first],
+                            "path": url(name + "/out") + "/"}, NAMES)
+            elif data_format == "multipack":
+                self.check({"engine": "pixi", "data": [first]}, NAMES)
+            else:
+                self.check({"engine": "pixi", "data": [url(name + "/out/" + f) for f in data]},
+                           NAMES)
+
+
 class PremultipliedTest(EngineCase):
     """--premultiply's pixels, told to PixiJS's loader as the texture's
     alpha mode "premultiplied-alpha", alone and with trimming, turning and
