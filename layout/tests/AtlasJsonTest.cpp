@@ -204,7 +204,7 @@ TEST(AtlasJsonTest, AnImageIsNamedByItsPathFromTheDataFilesFolder) {
         {"/srv/data/a.json", "/srv/img/a.png", "", "../img/a.png"},
         {"/a.json", "/../img/a.png", "", "img/a.png"},
         {"/srv/a.json", "img/a.png", "", "img/a.png"},
-        {"out/a.json", "out/b\xFF \\ c.png", "", "b\xFF \\ c.png"},
+        {"out/a.json", "out/b\xFF c.png", "", "b\xFF c.png"},
 #ifdef _WIN32
         {"out\\a.json", "img\\a.png", "", "../img/a.png"},
         {"C:\\data\\a.json", "C:/img/a.png", "", "../img/a.png"},
@@ -215,6 +215,7 @@ TEST(AtlasJsonTest, AnImageIsNamedByItsPathFromTheDataFilesFolder) {
         {"\\data\\a.json", "img\\a.png", "C:\\work", "../work/img/a.png"},
 #else
         {"out\\a.json", "img\\a.png", "", "img\\a.png"},
+        {"out/a.json", "out/b\xFF \\ c.png", "", "b\xFF \\ c.png"},
         {"//srv/a.json", "//srv/img/a.png", "", "img/a.png"},
 #endif
     };

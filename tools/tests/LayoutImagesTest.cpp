@@ -591,18 +591,21 @@ TEST_F(LayoutImages, DataNameEachSheetsImageFromTheirOwnFolder) {
     Source("s/b.png", TestImageFormat::Png, 20, 20, 2);
     fs::create_directories(PathOf("out/deep"));
     fs::create_directories(PathOf("img"));
-    // The test's folder as the current folder reaches it.
-    const std::string here = fs::relative(folder_, fs::current_path()).generic_string();
-    ASSERT_FALSE(here.empty());
-    const struct {
+    struct Case {
         std::string data, atlas;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {PathOf("out/a"), PathOf("img/a.png")},
         {PathOf("out/deep/a"), PathOf("a.png")},
-        {here + "/out/a", PathOf("img/a.png")},
-        {PathOf("img/a"), here + "/img/../img/a.png"},
         {PathOf("a"), PathOf("img/a.png")},
     };
+    // The test's folder as the current folder reaches it, where it can (not
+    // from another drive).
+    const std::string here = fs::relative(folder_, fs::current_path()).generic_string();
+    if (!here.empty()) {
+        cases.push_back({here + "/out/a", PathOf("img/a.png")});
+        cases.push_back({PathOf("img/a"), here + "/img/../img/a.png"});
+    }
     for (const auto& c : cases) {
         for (const char* format : {"hash", "array", "multiatlas", "multipack", "starling"}) {
             SCOPED_TRACE(c.data + " and " + c.atlas + " in " + format);
