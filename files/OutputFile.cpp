@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -17,6 +18,9 @@ using namespace output_system;
 namespace {
 
 constexpr int kNameAttempts = 100;
+// A set holds many temporaries at once, so each takes the next number of
+// the process rather than the first free one from 0.
+std::atomic<unsigned> nextNumber{0};
 // Descriptors a set leaves free while it holds files open: for the file
 // being written, an image being read, a folder locked and what the C
 // library may open.
@@ -26,9 +30,9 @@ bool unnamedAllowed = true;
 // Short, so that it fits wherever the target's name does. The process id
 // keeps two runs apart; counting on covers a leftover of an earlier
 // process that had the same id, which is left alone.
-std::string TemporaryName(const std::string& target, int attempt) {
+std::string TemporaryName(const std::string& target) {
     return FolderOf(target) + ".morvane-" + std::to_string(ProcessId()) + "-" +
-           std::to_string(attempt) + ".tmp";
+           std::to_string(nextNumber++) + ".tmp";
 }
 
 }  // namespace
@@ -58,7 +62,7 @@ bool OutputFile::OpenTemporary(bool existed, unsigned mode) {
     if (file_ == nullptr) {
         int reason = 0;
         for (int attempt = 0; attempt < kNameAttempts && file_ == nullptr; ++attempt) {
-            tempPath_ = TemporaryName(target_, attempt);
+            tempPath_ = TemporaryName(target_);
             const Held held;
             errno = 0;
             file_ = CreateNew(tempPath_, tempWide_);
@@ -139,7 +143,7 @@ bool OutputFile::GiveName() {
     }
     int reason = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && reason == EEXIST; ++attempt) {
-        tempPath_ = TemporaryName(target_, attempt);
+        tempPath_ = TemporaryName(target_);
         reason = LinkUnnamed(file_, tempPath_) ? 0 : errno;
     }
     if (reason != 0) {

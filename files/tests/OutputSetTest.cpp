@@ -96,6 +96,25 @@ TEST_F(OutputSetTest, EveryFileTakesItsNameAtTheSetsCommitOnly) {
     });
 }
 
+// A set of hundreds of sheets waits under as many temporary names at once.
+TEST_F(OutputSetTest, HundredsOfFilesWaitAndTakeTheirNamesTogether) {
+    constexpr int kFiles = 250;
+    InBothForms([&] {
+        {
+            OutputSet set;
+            for (int i = 0; i < kFiles; ++i) {
+                ASSERT_TRUE(Commit("s-" + std::to_string(i), std::to_string(i))) << i;
+            }
+            ASSERT_TRUE(set.Commit()) << set.Error();
+        }
+        EXPECT_EQ(Files().size(), static_cast<std::size_t>(kFiles));
+        EXPECT_EQ(Temporaries(), 0u);
+        for (int i = 0; i < kFiles; i += 37) {
+            EXPECT_EQ(Read("s-" + std::to_string(i)), std::to_string(i));
+        }
+    });
+}
+
 // A failure of a later file, or a set given up, leaves every old file and
 // no temporary one.
 TEST_F(OutputSetTest, ASetNotCommittedLeavesEveryOldFile) {
