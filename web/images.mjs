@@ -60,7 +60,7 @@ async function packImages(images) {
   if (unread.length > 0) {
     page.morvane._MorvaneClearImages();
     // Each a problem of no line: its file's name and why.
-    listRefused("These files were not read:", views.listProblemsText(unread, unread.length));
+    listRefused("These files were not read:", views.listProblemsText(unread, unread.length, ["file", "files"]));
     return;
   }
   const refused = calls.packImages(page.morvane, job);

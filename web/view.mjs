@@ -307,13 +307,12 @@ export function listProblemText(problem, unit = "line") {
 }
 
 // The list's message: each bad line with its number, the first
-// kListedProblems of them, then how many more there are.
-export function listProblemsText(problems, total) {
+// kListedProblems of them, then how many more `things` (one, many) there are.
+export function listProblemsText(problems, total, things = ["bad line", "bad lines"]) {
   const lines = problems.slice(0, kListedProblems).map((problem) => listProblemText(problem));
   const more = total - lines.length;
   if (more > 0) {
-    lines.push("and " + grouped(more) + " more bad "
-               + (more === 1 ? "line" : "lines") + ".");
+    lines.push("and " + grouped(more) + " more " + things[more === 1 ? 0 : 1] + ".");
   }
   return lines;
 }

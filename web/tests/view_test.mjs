@@ -130,6 +130,10 @@ test("a list's message lists the first bad lines and counts the rest", () => {
   assert.deepEqual(views.listProblemsText(problems.slice(0, 2), 3),
                    ["line 1: bad", "line 3: bad", "and 1 more bad line."]);
   assert.deepEqual(views.listProblemsText(problems.slice(0, 1), 1), ["line 1: bad"]);
+  // Files not read are counted as files, not lines.
+  const unread = Array.from({ length: 22 }, (_, i) => ({ line: 0, problem: i + ".png: empty" }));
+  assert.equal(views.listProblemsText(unread, 22, ["file", "files"])[20], "and 2 more files.");
+  assert.equal(views.listProblemsText(unread.slice(0, 21), 21, ["file", "files"])[20], "and 1 more file.");
   // A problem of the whole list comes from no line.
   assert.deepEqual(views.listProblemsText([{ line: 0, problem: "too large" }], 1),
                    ["too large"]);
