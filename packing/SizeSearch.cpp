@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace morvane {
 
@@ -326,8 +327,11 @@ SizeFound SmallestSheet(const PackRectList& list, const SheetShape& shape,
 
 namespace {
 
+// A sheet's width and height.
+using SheetSize = std::pair<std::uint32_t, std::uint32_t>;
+
 // PackSheets on sheets of `largest`, and the last one, where it places
-// every rectangle on it, packed again on the shape that `own` gives for its
+// every rectangle on it, packed again at the size that `own` gives for its
 // rectangles, if it gives one.
 template <class Own>
 std::vector<PackedSheet> PackSheetsThenLast(const PackRectList& list, const SheetShape& largest,
@@ -339,8 +343,11 @@ std::vector<PackedSheet> PackSheetsThenLast(const PackRectList& list, const Shee
     if (last.Figures().unplaced != 0) {
         return sheets;
     }
-    if (const std::optional<SheetShape> shape = own(last.sizes)) {
-        last = PackOneSheet(list, last.source, *shape);
+    if (const std::optional<SheetSize> size = own(last.sizes)) {
+        SheetShape shape = largest;
+        shape.width = size->first;
+        shape.height = size->second;
+        last = PackOneSheet(list, last.source, shape);
     }
     return sheets;
 }
@@ -359,7 +366,7 @@ std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetSh
     }
     return PackSheetsThenLast(
         list, largest, maxSheets, onSheet,
-        [&](const PackRectList& sizes) -> std::optional<SheetShape> {
+        [&](const PackRectList& sizes) -> std::optional<SheetSize> {
             const SizeFound size = SmallestSheet(sizes, shape, limits);
             if (size.width == 0) {
                 return std::nullopt;
@@ -367,10 +374,7 @@ std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetSh
             if (lastSize != nullptr) {
                 *lastSize = size;
             }
-            SheetShape own = shape;
-            own.width = size.width;
-            own.height = size.height;
-            return own;
+            return SheetSize{size.width, size.height};
         });
 }
 
@@ -431,7 +435,7 @@ std::vector<PackedSheet> PackSheetsSquare(const PackRectList& list, const SheetS
     }
     return PackSheetsThenLast(
         list, largest, maxSheets, onSheet,
-        [&](const PackRectList& sizes) -> std::optional<SheetShape> {
+        [&](const PackRectList& sizes) -> std::optional<SheetSize> {
             const SideSearch square = SmallestSquare(sizes, shape, onSide);
             if (square.side == 0 || square.side > most) {
                 return std::nullopt;
@@ -439,10 +443,7 @@ std::vector<PackedSheet> PackSheetsSquare(const PackRectList& list, const SheetS
             if (lastSquare != nullptr) {
                 *lastSquare = square;
             }
-            SheetShape own = shape;
-            own.width = square.side;
-            own.height = square.side;
-            return own;
+            return SheetSize{square.side, square.side};
         });
 }
 
