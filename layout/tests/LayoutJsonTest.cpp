@@ -141,6 +141,29 @@ TEST(LayoutJsonTest, SheetsPaddingAndTheSmallestSide) {
                                       {"placed", 1}, {"unplaced", 0}, {"covered", 400}}));
 }
 
+// A step view of one sheet among several says which it is and how many
+// were packed; the whole layout says neither.
+TEST(LayoutJsonTest, ASheetShownAloneSaysWhichItIsOfTheSheetsPacked) {
+    const RectList list = Parsed("20x20x5 tile\n");
+    ListJob sheets;
+    sheets.shape = SheetShape{50, 30, 2};
+    sheets.square = false;
+    sheets.maxSheets = 0;
+    const ListLayout layout = MakeListLayout(list, "-", sheets);
+    ASSERT_EQ(layout.sheets.size(), 3u);
+    const Json whole = Json::parse(LayoutJson(layout));
+    EXPECT_FALSE(whole.contains("show"));
+    EXPECT_FALSE(whole.contains("sheetsPacked"));
+    for (std::size_t k = 1; k <= layout.sheets.size(); ++k) {
+        SCOPED_TRACE("sheet " + std::to_string(k));
+        const Json json = Json::parse(LayoutJson(ShownSheet(layout, k, 1, false)));
+        EXPECT_EQ(json["show"], k);
+        EXPECT_EQ(json["sheetsPacked"], layout.sheets.size());
+        EXPECT_EQ(json["rectangles"], layout.sheets[k - 1].rects.size());
+        EXPECT_EQ(json["step"], 1);
+    }
+}
+
 TEST(LayoutJsonTest, NamesThatAreNotUtf8StayValidJson) {
     const RectList list = Parsed("3x3 caf\xC3\xA9\n4x4 \xFF\xFEodd \"quoted\" \\ tab\there\n");
     ListJob job;

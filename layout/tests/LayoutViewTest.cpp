@@ -158,6 +158,37 @@ TEST(LayoutViewTest, ASheetShownAtAStepIsTheStartOfItsPackingAmongTheOthers) {
     }
 }
 
+// The limits a failed size search says it looked within are the job's,
+// each side its own, and powers of two only when asked.
+TEST(LayoutViewTest, ASizeSearchThatFoundNothingSaysWhereItLooked) {
+    RectList list;
+    RectListProblems problems;
+    ASSERT_TRUE(ParseRectList("50x50\n20x20\n", list, problems));
+    const struct {
+        const char* what;
+        SizeLimits limits;
+        std::string told;
+    } cases[] = {
+        {"a square", SizeLimits{40, 40, false}, "no sheet up to 40 x 40 places the whole list"},
+        {"too low", SizeLimits{60, 40, false}, "no sheet up to 60 x 40 places the whole list"},
+        {"too narrow", SizeLimits{40, 60, false}, "no sheet up to 40 x 60 places the whole list"},
+        {"powers of two", SizeLimits{64, 48, true},
+         "no sheet up to 64 x 48 in powers of two places the whole list"},
+        {"found", SizeLimits{128, 64, true}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListJob job;
+        job.autoSize = true;
+        job.square = false;
+        job.limits = c.limits;
+        const ListLayout layout = MakeListLayout(list, "list.txt", job);
+        ASSERT_TRUE(layout.size.has_value());
+        EXPECT_EQ(layout.sheets.empty(), !c.told.empty());
+        EXPECT_EQ(SearchFailure(layout), c.told);
+    }
+}
+
 TEST(LayoutViewTest, ASearchThatFoundNoSideHasNoMisfits) {
     ListLayout layout;
     EXPECT_TRUE(layout.Misfits().empty());

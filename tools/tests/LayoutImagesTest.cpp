@@ -26,6 +26,7 @@
 #include "FolderPerTest.h"
 #include "ImageFiles.h"
 #include "ReadPng.h"
+#include "ToolReport.h"
 #include "Render.h"
 #include "RunLayout.h"
 #include "TestImages.h"
@@ -856,8 +857,26 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
         std::vector<std::string> paths;
         std::string problem;
         std::vector<std::string> options = {};
+        // The whole message, not its start.
+        bool whole = false;
     };
+    // Misfits wider than high, as many as the message lists and one more.
+    const std::string misfitsTold =
+        " images do not fit into 64 x 64; nothing written (--side auto places them):";
+    std::string listed;
+    for (int i = 0; i <= static_cast<int>(kShownBadLines); ++i) {
+        const std::string name = "m" + std::to_string(100 + i) + ".png";
+        Source((i < static_cast<int>(kShownBadLines) ? "misfits/" : "one more/") + name,
+               TestImageFormat::Png, 70, 66, 20 + i);
+        listed += i < static_cast<int>(kShownBadLines) ? "\n  " + name + " (70x66)" : "";
+    }
+    const std::string shown = std::to_string(kShownBadLines);
+    const std::string more = std::to_string(kShownBadLines + 1);
     std::vector<Case> cases = {
+        {"misfits as many as are listed", {PathOf("misfits")},
+         shown + " of " + shown + misfitsTold + listed + "\n", {}, true},
+        {"one misfit more than are listed", {PathOf("misfits"), PathOf("one more")},
+         more + " of " + more + misfitsTold + listed + "\n  ...\n", {}, true},
         {"a name taken twice", {PathOf("a"), PathOf("b")},
          "\"x.png\" is both '" + x1 + "' and '" + x2 + "'"},
         {"an image that cannot be read", {PathOf("good"), PathOf("broken")},
@@ -922,6 +941,9 @@ TEST_F(LayoutImages, BadImagesAndMisfitsAreRefusedAndNothingIsWritten) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("morvane-layout: " + c.problem, 0), 0u) << result.err;
+        if (c.whole) {
+            EXPECT_EQ(result.err, "morvane-layout: " + c.problem);
+        }
         EXPECT_FALSE(Exists("atlas.png"));
     }
 #ifndef _WIN32
