@@ -89,11 +89,6 @@ constexpr Combination kCombinations[] = {
     {{"--pot"}, {"--size"}, "--pot goes with --size auto"},
     {{"--max-size"}, {"--size", "--side"}, kMaxSizeOfAuto},
     {{"--side", "--max-size"}, {}, kMaxSizeOfAuto, "auto", true},
-    {{"--side", "--rotate"},
-     {},
-     "--side auto finds its square upright; it does not go with --rotate (--size auto turns "
-     "rectangles)",
-     "auto"},
     {{"--sheets"}, {"--input", "--images"}, kListOnly},
     {{"--side", "--sheet"}, {}, kDoesNotGo},
     {{"--show"}, {"--input", "--images"}, "--show goes with --input or --images: it chooses a sheet"},

@@ -378,6 +378,44 @@ std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetSh
         });
 }
 
+namespace {
+
+// The first side from `upright`'s bound up to its side at which the
+// rectangles, extruded, place with rotation. Each side is tried: the sides
+// that SmallestSide skips pack upright as the one it tried, but a turn
+// takes a leaf that no upright try met. Its side is the last one: every
+// rectangle fits upright there, so none is turned.
+std::uint32_t SmallestTurnedSide(const PackRectList& extruded, const SheetShape& shape,
+                                 const SideSearch& upright,
+                                 const std::function<void(std::uint32_t)>& onSide) {
+    PackRectList grown;
+    grown.reserve(extruded.size());
+    for (const PackRect& rect : extruded) {
+        grown.push_back(Grown(rect, shape.padding));
+    }
+    // Sorted once; every try's own sort then leaves the order as it is.
+    PackRectsSteps(grown, 1, 1, std::size_t{0});
+    PackRectList attempt;
+    TurnedFlags turned;
+    for (std::uint64_t side = upright.lowerBound; side < upright.side; ++side) {
+        const auto tried = static_cast<std::uint32_t>(side);
+        if (onSide) {
+            onSide(tried);
+        }
+        const std::uint32_t part = PackedPart(tried, shape);
+        attempt = grown;
+        if (part != 0 && PacksWholeRotating(attempt, part, part, turned)) {
+            return tried;
+        }
+    }
+    if (onSide) {
+        onSide(upright.side);
+    }
+    return upright.side;
+}
+
+}  // namespace
+
 SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
                           const std::function<void(std::uint32_t)>& onSide) {
     // SmallestSide grows by the padding alone: the extrusion first.
@@ -404,7 +442,9 @@ SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
             }
         };
     }
-    SideSearch search = SmallestSide(extruded, shape.padding, heard);
+    // Turned, the upright square is heard only as the last side tried.
+    SideSearch search = SmallestSide(extruded, shape.padding,
+                                     shape.rotate ? std::function<void(std::uint32_t)>{} : heard);
     search.lowerBound = withEdge(search.lowerBound);
     if (search.side != 0) {
         const std::uint32_t part = search.side - shape.padding;
@@ -413,6 +453,9 @@ SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
                               PackedPart(static_cast<std::uint32_t>(side), shape) == part
                           ? static_cast<std::uint32_t>(side)
                           : 0;
+    }
+    if (shape.rotate && search.side != 0) {
+        search.side = SmallestTurnedSide(extruded, shape, search, onSide);
     }
     return search;
 }

@@ -91,10 +91,14 @@ std::vector<PackedSheet> PackSheetsSized(const PackRectList& list, const SheetSh
 // used) that places every rectangle of `list`: SmallestSide on the
 // rectangles grown by the extrusion, its side and bound then moved by the
 // edge where that is not the padding (a square packs as its packed part
-// alone, PackedPart). Rotation is not searched: a side that places every
-// rectangle upright places them turned the same way (each is tried upright
-// first), but a smaller side may place them with turns. `side` is 0 where
-// SmallestSide finds none. Costs SmallestSide's. May throw std::bad_alloc.
+// alone, PackedPart). With rotation, that upright side U bounds the search
+// (every rectangle fits upright there, so none is turned), and then every
+// side from the bound up to U is tried with PacksWholeRotating: the first
+// that places all is `side`, exact over those sides, as no smaller one
+// could hold the list. `side` is 0 where SmallestSide finds none. Costs
+// SmallestSide's, and with rotation one packing per side from the bound to
+// the side found (each stopping at its first misfit). May throw
+// std::bad_alloc.
 SideSearch SmallestSquare(const PackRectList& list, const SheetShape& shape,
                           const std::function<void(std::uint32_t)>& onSide = {});
 
@@ -105,8 +109,7 @@ std::uint32_t LargestSquare(const SizeLimits& limits);
 // PackSheets on squares of LargestSquare(limits), and then the last
 // sheet, where it places every rectangle on it, packed again on its own
 // SmallestSquare, which is no larger (it goes up from its bound, and stops
-// at the first side that places them all), but with rotation, where it
-// could be and is then not taken. `powersOfTwo` is not used. `lastSquare`,
+// at the first side that places them all). `powersOfTwo` is not used. `lastSquare`,
 // when given, gets that search (side 0 where the last sheet kept the
 // largest side); `onSide` hears the sides it tries. May throw
 // std::bad_alloc.

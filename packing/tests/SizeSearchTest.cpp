@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -319,7 +320,8 @@ TEST(SizeSearchTest, SheetsAtTheLargestSizeAndTheLastAtItsOwn) {
 
 // The smallest square of a geometry against trying every side from 1: the
 // first side that places all, its bound never above it, and the sides it
-// reports all within the search.
+// reports all within the search. With rotation some lists take a smaller
+// square than upright, which an upright search would miss.
 TEST(SizeSearchTest, TheSmallestSquareIsTheFirstSideThatPlacesAllInEveryGeometry) {
     std::mt19937 draw(29);
     const auto side = [&draw] { return static_cast<std::uint32_t>(1 + draw() % 12); };
@@ -332,7 +334,11 @@ TEST(SizeSearchTest, TheSmallestSquareIsTheFirstSideThatPlacesAllInEveryGeometry
         {"an edge of 0 with padding", {0, 0, 3, 0}},
         {"an edge above the padding", {0, 0, 1, 4}},
         {"extrusion, edge and padding", {0, 0, 2, 1, 2}},
+        {"rotation", {0, 0, 0, std::nullopt, 0, true}},
+        {"rotation with padding", {0, 0, 2, std::nullopt, 0, true}},
+        {"rotation, extrusion and an edge above the padding", {0, 0, 1, 3, 1, true}},
     };
+    int smallerTurned = 0;
     for (int round = 0; round < 30; ++round) {
         PackRectList list(1 + draw() % 9);
         for (PackRect& rect : list) {
@@ -352,8 +358,14 @@ TEST(SizeSearchTest, TheSmallestSquareIsTheFirstSideThatPlacesAllInEveryGeometry
             ASSERT_FALSE(heard.empty());
             EXPECT_EQ(heard.front(), found.lowerBound);
             EXPECT_EQ(heard.back(), found.side);
+            if (s.shape.rotate) {
+                SheetShape upright = s.shape;
+                upright.rotate = false;
+                smallerTurned += found.side < SmallestSquare(list, upright).side;
+            }
         }
     }
+    EXPECT_GT(smallerTurned, 0);
     // A rectangle no square takes, and nothing at all.
     EXPECT_EQ(SmallestSquare({{kLargestSide, 1, 0, 0}}, SheetShape{0, 0, 1}).side, 0u);
     EXPECT_EQ(SmallestSquare({}, SheetShape{0, 0, 0, 3}).side, 7u);
@@ -375,6 +387,7 @@ TEST(SizeSearchTest, SquaresAtTheLargestSideAndTheLastAtItsOwn) {
         {"an edge and extrusion", {0, 0, 0, 2, 1}, {128, 200, false}, 0, 128},
         {"one square that holds all", {}, {}, 0, kLargestSide},
         {"too few sheets: the last keeps its misfits", {}, {64, 64, false}, 2, 64},
+        {"rotation", {0, 0, 1, std::nullopt, 0, true}, {100, 120, false}, 0, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

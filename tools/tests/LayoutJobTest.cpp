@@ -78,9 +78,6 @@ TEST(LayoutJobTest, OptionsOfJobsThatDoNotGoTogetherAreBadInput) {
         {{"--input", "-", "--edge", "x"}, "--edge needs a whole number, not 'x'"},
         {{"--input", "-", "--extrude", "2147483648"},
          "--extrude must be between 0 and 2147483647"},
-        {{"--input", "-", "--side", "auto", "--rotate"},
-         "--side auto finds its square upright; it does not go with --rotate (--size auto turns "
-         "rectangles)"},
         {{"--size", "auto"}, "--size goes with --input"},
         {{"--input", "-", "--pot"}, "--pot goes with --size auto"},
         {{"--input", "-", "--max-size", "9x9"}, "--max-size goes with --size auto or --side auto"},

@@ -293,6 +293,7 @@ test("the list options are checked by the tool's own rules, the images' for imag
     [[["size", "auto"], ["max-size", "64"]], false, "max-size needs WxH, not '64'"],
     [[["edge", "x"]], false, "edge needs a whole number, not 'x'"],
     [[["side", "9"], ["size", "auto"]], false, "side does not go with size"],
+    [[["side", "auto"], ["rotate", "1"], ["sheets", "all"], ["max-size", "64x64"]], false, null],
     [[["size", "auto"], ["pot", "1"], ["max-size", "64x32"], ["sheets", "all"],
       ["edge", "2"], ["trim", "1"], ["names", "base"]], true, null],
   ];
