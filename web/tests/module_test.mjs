@@ -290,6 +290,9 @@ test("the list options are checked by the tool's own rules, the images' for imag
     [[["format", "xml"]], false, null],
     [[["size", "auto"], ["max-size", "5000x64"]], false,
      "max-size's sides must be from 1 to 4096, the largest the page shows"],
+    [[["size", "auto"], ["max-size", "64x5000"]], false,
+     "max-size's sides must be from 1 to 4096, the largest the page shows"],
+    [[["size", "auto"], ["max-size", "4096x4096"]], false, null],
     [[["size", "auto"], ["max-size", "64"]], false, "max-size needs WxH, not '64'"],
     [[["edge", "x"]], false, "edge needs a whole number, not 'x'"],
     [[["side", "9"], ["size", "auto"]], false, "side does not go with size"],
@@ -340,8 +343,9 @@ test("a list's JSON of a sheet of several, step by step, is that sheet alone", (
 function decodedPixels(bytes) {
   morvane._MorvaneClearImages();
   assert.equal(calls.addImage(morvane, "", "atlas.png", bytes), null);
-  assert.equal(calls.packImages(morvane, { ...square(0), autoSide: true,
-                                           given: new Map([["side", "auto"]]) }), null);
+  // The smallest sheet of one image is the image's own size.
+  assert.equal(calls.packImages(morvane, { ...square(0), square: false,
+                                           given: new Map([["size", "auto"]]) }), null);
   const at = morvane._MorvaneAtlas();
   return morvane.HEAPU8.slice(at, at + morvane._MorvaneWidth() * morvane._MorvaneHeight() * 4);
 }
@@ -353,9 +357,13 @@ test("the atlas's PNG holds its pixels, in the tool's chunks around the browser'
     // Noise that takes several chunks, beside transparent pixels.
     assert.equal(calls.addImage(morvane, "", "noise.png", noisePng(200, 150)), null);
     assert.equal(calls.addImage(morvane, "", "grey.png", png(30, 20)), null);
-    assert.equal(calls.packImages(morvane, square(256)), null);
+    // Wider than high, so that the file's header cannot swap its sides.
+    const [width, height] = [256, 192];
+    const sheet = { width: width, height: height, square: false, autoSide: false, padding: 0,
+                    sheets: 1, given: new Map([["sheet", width + "x" + height]]) };
+    assert.equal(calls.packImages(morvane, sheet), null);
     const at = morvane._MorvaneAtlas();
-    const atlas = morvane.HEAPU8.slice(at, at + 256 * 256 * 4);
+    const atlas = morvane.HEAPU8.slice(at, at + width * height * 4);
     if (compressor === "stb's") {
       delete globalThis.CompressionStream;
     }
@@ -368,6 +376,7 @@ test("the atlas's PNG holds its pixels, in the tool's chunks around the browser'
     assert.notEqual(file, null, compressor);
     const bytes = Buffer.from(file);
     assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]);
+    assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [width, height], compressor);
     if (compressor === "the browser's") {
       // Every chunk's CRC right, the image data in the tool's chunks of
       // 64 KiB, and inflated, each row after its filter byte 0.
@@ -391,9 +400,9 @@ test("the atlas's PNG holds its pixels, in the tool's chunks around the browser'
                                "IDAT " + last, "IEND"]);
       assert.ok(streams.length >= 2, "one chunk only: " + kinds);
       const rows = zlib.inflateSync(stream);
-      assert.equal(rows.length, 256 * (256 * 4 + 1));
-      for (let y = 0; y < 256; ++y) {
-        assert.equal(rows[y * (256 * 4 + 1)], 0, "row " + y + "'s filter");
+      assert.equal(rows.length, height * (width * 4 + 1));
+      for (let y = 0; y < height; ++y) {
+        assert.equal(rows[y * (width * 4 + 1)], 0, "row " + y + "'s filter");
       }
     }
     assert.deepEqual(decodedPixels(file), atlas, compressor);
