@@ -1,6 +1,8 @@
 #include "LayoutJob.h"
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "OptionNumbers.h"
 #include "RandomSource.h"
@@ -132,6 +134,17 @@ std::string Told(std::string_view message, const std::string_view (&all)[2],
     return told;
 }
 
+// A WxH value of `option`, each side from 1 to the picture's limit.
+std::pair<std::uint32_t, std::uint32_t> SizeIn(const std::string& option, const std::string& text,
+                                               const PictureLimit& limit) {
+    std::string_view width, height;
+    if (!SplitSize(text, width, height)) {
+        throw BadInput{option + " needs WxH, not '" + text + "'"};
+    }
+    return {NumberIn(option + "'s width", width, 1, limit.most, limit.why),
+            NumberIn(option + "'s height", height, 1, limit.most, limit.why)};
+}
+
 }  // namespace
 
 void CheckCombinations(const GivenOptions& given) {
@@ -259,12 +272,7 @@ LayoutJob JobOf(const GivenOptions& given) {
         }
     }
     if (const auto text = given.Value("--sheet")) {
-        std::string_view width, height;
-        if (!SplitSize(*text, width, height)) {
-            throw BadInput{"--sheet needs WxH, not '" + *text + "'"};
-        }
-        options.sheetWidth = NumberIn("--sheet's width", width, 1, limit.most, limit.why);
-        options.sheetHeight = NumberIn("--sheet's height", height, 1, limit.most, limit.why);
+        std::tie(options.sheetWidth, options.sheetHeight) = SizeIn("--sheet", *text, limit);
     }
     if (const auto text = given.Value("--padding")) {
         options.padding = NumberIn("--padding", *text, 0, kLargestSide);
@@ -287,12 +295,7 @@ LayoutJob JobOf(const GivenOptions& given) {
     options.maxWidth = limit.most;
     options.maxHeight = limit.most;
     if (const auto text = given.Value("--max-size")) {
-        std::string_view width, height;
-        if (!SplitSize(*text, width, height)) {
-            throw BadInput{"--max-size needs WxH, not '" + *text + "'"};
-        }
-        options.maxWidth = NumberIn("--max-size's width", width, 1, limit.most, limit.why);
-        options.maxHeight = NumberIn("--max-size's height", height, 1, limit.most, limit.why);
+        std::tie(options.maxWidth, options.maxHeight) = SizeIn("--max-size", *text, limit);
     }
     if (const auto text = given.Value("--sheets")) {
         options.maxSheets =
